@@ -1,0 +1,144 @@
+// numchain: adds two long non-negative decimal numbers, each held in a singly linked
+// chain of three-digit groups, least significant group first.
+//
+//   $ printf '123456789\n1\n' | numchain
+//
+//     please enter number(A):
+//     please enter number(B):
+//     A+B= 123456790
+//     **123--
+//
+// A number is one line of the digits 0 to 9, of any length; an empty line is zero. A line
+// with anything else in it is refused and asked for again. Below the sum stands the first
+// number's most significant group, the value in the last node of its chain. At a
+// terminal the screen is cleared first and the program waits for a key at the end.
+
+#include "chain.h"
+#include "console.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <iostream>
+#include <string>
+
+// The chains of A, B and their sum, each by its first and last node, and the node
+// allocated most recently.
+nodptr start1, last1, start2, last2, start3, last3, node;
+
+// Appends the groups of `str`, cut into threes from its right end, to the chain *s .. *l.
+void stoi(const std::string& str, nodptr* s, nodptr* l)
+{
+    std::size_t i = str.size(); // characters left to group; the next one is str[i - 1]
+    while (i != 0) {
+        std::int16_t sum = 0;
+        std::int16_t weight = 1;
+        for (int j = 0; j < 3 && i != 0; ++j) {
+            const signed char t = static_cast<signed char>(str[--i]);
+            sum = static_cast<std::int16_t>(sum + (t - '0') * weight);
+            weight = static_cast<std::int16_t>(weight * 10);
+        }
+        node = new number{sum, nullptr};
+        if (*s == nullptr)
+            *s = node;
+        else
+            (*l)->link = node;
+        *l = node;
+    }
+}
+
+void append_to_sum(std::int16_t value)
+{
+    node = new number{value, nullptr};
+    if (start3 == nullptr)
+        start3 = node;
+    else
+        last3->link = node;
+    last3 = node;
+}
+
+// Adds the chains that begin at *s and *l into the sum chain. The chain at *l must have
+// no more groups than the one at *s. A column sum is kept whole, carry and all: only its
+// three low digits are ever written.
+void add(nodptr* s, nodptr* l)
+{
+    std::int16_t carry = 0;
+    nodptr p = *s;
+    nodptr q = *l;
+    for (; q != nullptr; p = p->link, q = q->link) {
+        const std::int16_t sum = static_cast<std::int16_t>(q->info + p->info + carry);
+        carry = static_cast<std::int16_t>(sum / 1000);
+        append_to_sum(sum);
+    }
+    for (; p != nullptr; p = p->link) {
+        const std::int16_t sum = static_cast<std::int16_t>(p->info + carry);
+        carry = static_cast<std::int16_t>(sum / 1000);
+        append_to_sum(sum);
+    }
+    if (carry != 0)
+        append_to_sum(carry);
+}
+
+// Writes the result line. Every group gives three digits but the most significant one,
+// which loses its leading zeros.
+void print()
+{
+    std::string sum; // the digits, least significant first
+    for (nodptr p = start3; p != nullptr; p = p->link) {
+        const bool most_significant = p->link == nullptr;
+        std::int16_t i = p->info;
+        for (int j = 0; j < 3 && !(most_significant && i == 0); ++j) {
+            sum += static_cast<char>('0' + i % 10);
+            i = static_cast<std::int16_t>(i / 10);
+        }
+    }
+    if (sum.empty())
+        sum = "0";
+    std::reverse(sum.begin(), sum.end());
+    std::cout << "\n  A+B= " << sum << '\n';
+}
+
+bool is_decimal(const std::string& line)
+{
+    return std::all_of(line.begin(), line.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Asks for one number until a line of digits comes. Gives false at the end of input.
+bool enter_number(const char* prompt, std::string& line)
+{
+    for (;;) {
+        std::cout << prompt;
+        if (!read_line(line))
+            return false;
+        // A line written on another system may end in "\r\n".
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (is_decimal(line))
+            return true;
+        std::cout << "\n  number is illegal.enter again.";
+    }
+}
+
+int main()
+{
+    std::ios::sync_with_stdio(false);
+    clrscr();
+    std::string a;
+    std::string b;
+    if (!enter_number("\n  please enter number(A): ", a) ||
+        !enter_number("\n  please enter number(B): ", b)) {
+        std::cerr << "numchain: the input ended before both numbers were read\n";
+        return 1;
+    }
+    stoi(a, &start1, &last1);
+    stoi(b, &start2, &last2);
+    // The shorter number, by characters, goes second, as add requires.
+    if (a.size() < b.size())
+        add(&start2, &start1);
+    else
+        add(&start1, &start2);
+    print();
+    if (last1 != nullptr)
+        std::cout << "  **" << last1->info << "--";
+    getch();
+    return 0;
+}

@@ -1,0 +1,1 @@
+// still to come

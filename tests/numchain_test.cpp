@@ -1,0 +1,152 @@
+// numchain as its user meets it: two lines typed, the exact text written back.
+
+#include "harness.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string prompt_a = "\n  please enter number(A): ";
+const std::string prompt_b = "\n  please enter number(B): ";
+const std::string refusal = "\n  number is illegal.enter again.";
+
+// What numchain writes after both numbers were taken: the sum and, unless A was empty,
+// A's most significant group as an item.
+std::string result(const std::string& digits, const std::string& item)
+{
+    return "\n  A+B= " + digits + "\n" + (item.empty() ? "" : "  **" + item + "--");
+}
+
+struct dialogue {
+    const char* name;
+    std::string typed;
+    std::string written;
+    int status;
+};
+
+void PrintTo(const dialogue& d, std::ostream* os) { *os << d.name; }
+
+// Both numbers taken at the first asking.
+std::string sum_of(const std::string& digits, const std::string& item)
+{
+    return prompt_a + prompt_b + result(digits, item);
+}
+
+const std::vector<dialogue> dialogues = {
+    // The sum, and A's most significant group.
+    {"typical", "123456789\n1\n", sum_of("123456790", "123"), 0},
+    {"carry_into_new_group", "999\n1\n", sum_of("1000", "999"), 0},
+    {"column_sum_and_carry_node", "999\n999\n", sum_of("1998", "999"), 0},
+    {"carry_through_groups", "999999\n1\n", sum_of("1000000", "999"), 0},
+    {"longer_number_second", "1\n999999\n", sum_of("1000000", "1"), 0},
+    {"two_carries", "500500\n500500\n", sum_of("1001000", "500"), 0},
+    {"shorter_first", "5\n12345\n", sum_of("12350", "5"), 0},
+    {"inner_zero_group", "1000\n0\n", sum_of("1000", "1"), 0},
+    // Only the most significant group loses its leading zeros.
+    {"zero_top_group_shows_next_zeros", "0005\n5\n", sum_of("010", "0"), 0},
+    {"typed_leading_zeros", "0001\n0\n", sum_of("001", "0"), 0},
+    {"zeros_of_two_lengths", "000\n0000\n", sum_of("000", "0"), 0},
+    {"zero", "0\n0\n", sum_of("0", "0"), 0},
+    // An empty line is zero and has no groups, so no item.
+    {"empty_a", "\n5\n", sum_of("5", ""), 0},
+    {"both_empty", "\n\n", sum_of("0", ""), 0},
+    // Lines from other systems, and a last line without its line end.
+    {"crlf_line_ends", "12\r\n3\r\n", sum_of("15", "12"), 0},
+    {"cr_alone_is_empty", "\r\n7\n", sum_of("7", ""), 0},
+    {"last_line_unended", "5\n7", sum_of("12", "5"), 0},
+    // A line with anything but digits is refused, and the same number asked for again.
+    {"letter_refused", "12a\n5\n0\n", prompt_a + refusal + prompt_a + prompt_b + result("5", "5"), 0},
+    {"blank_refused", "1 2\n5\n0\n", prompt_a + refusal + prompt_a + prompt_b + result("5", "5"), 0},
+    {"sign_refused", "-5\n+5\n5\n0\n",
+     prompt_a + refusal + prompt_a + refusal + prompt_a + prompt_b + result("5", "5"), 0},
+    {"point_refused_in_b", "1\n1.5\n2\n", prompt_a + prompt_b + refusal + prompt_b + result("3", "1"), 0},
+    {"high_code_refused", "1\xe9\n1\n1\n", prompt_a + refusal + prompt_a + prompt_b + result("2", "1"), 0},
+    {"nul_refused", std::string("1\0" "2\n3\n4\n", 7), prompt_a + refusal + prompt_a + prompt_b + result("7", "3"), 0},
+    {"cr_inside_refused", "1\r2\n3\n4\n", prompt_a + refusal + prompt_a + prompt_b + result("7", "3"), 0},
+    // The input ends before a number: nothing but the prompts, and status 1.
+    {"no_input", "", prompt_a, 1},
+    {"input_ends_before_b", "5\n", prompt_a + prompt_b, 1},
+    {"unended_a_then_end", "5", prompt_a + prompt_b, 1},
+    {"input_ends_after_refusal", "x\n", prompt_a + refusal + prompt_a, 1},
+};
+
+class numchain_dialogue : public testing::TestWithParam<dialogue> {};
+
+TEST_P(numchain_dialogue, writes_exactly)
+{
+    const dialogue& d = GetParam();
+    const outcome run = run_program("numchain", d.typed);
+    EXPECT_EQ(run.out, d.written);
+    EXPECT_EQ(run.status, d.status);
+    if (d.status == 0)
+        EXPECT_EQ(run.err, "");
+    else
+        EXPECT_EQ(run.err.rfind("numchain: ", 0), 0u) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), d.status == 0 ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(table, numchain_dialogue, testing::ValuesIn(dialogues),
+                         [](const testing::TestParamInfo<dialogue>& info) { return info.param.name; });
+
+// Column addition one decimal digit at a time: a different road to the same sum.
+std::string decimal_sum(const std::string& a, const std::string& b)
+{
+    std::string digits;
+    int carry = 0;
+    for (std::size_t k = 0; k < std::max(a.size(), b.size()) || carry != 0; ++k) {
+        const int x = k < a.size() ? a[a.size() - 1 - k] - '0' : 0;
+        const int y = k < b.size() ? b[b.size() - 1 - k] - '0' : 0;
+        digits += static_cast<char>('0' + (x + y + carry) % 10);
+        carry = (x + y + carry) / 10;
+    }
+    std::reverse(digits.begin(), digits.end());
+    const std::size_t first = std::min(digits.find_first_not_of('0'), digits.size() - 1);
+    return digits.empty() ? "0" : digits.substr(first);
+}
+
+// A's most significant group: its leftmost one to three characters, as a number.
+std::string top_group(const std::string& a)
+{
+    const std::size_t width = a.size() % 3 == 0 ? 3 : a.size() % 3;
+    return std::to_string(std::stoi(a.substr(0, width)));
+}
+
+std::string random_digits(std::mt19937& generator, std::size_t count)
+{
+    std::uniform_int_distribution<int> digit(0, 9);
+    std::string digits(count, '0');
+    for (char& c : digits)
+        c = static_cast<char>('0' + digit(generator));
+    digits[0] = static_cast<char>('1' + digit(generator) % 9);
+    return digits;
+}
+
+TEST(numchain_long_numbers, sum_matches_digit_by_digit_addition)
+{
+    std::mt19937 generator(20261222);
+    struct lengths {
+        std::size_t a, b;
+    };
+    for (const lengths& n : {lengths{3000, 3000}, lengths{4999, 5000}, lengths{7001, 12}, lengths{1, 9000}}) {
+        const std::string a = random_digits(generator, n.a);
+        const std::string b = random_digits(generator, n.b);
+        const outcome run = run_program("numchain", a + "\n" + b + "\n");
+        EXPECT_EQ(run.out, prompt_a + prompt_b + result(decimal_sum(a, b), top_group(a)))
+            << n.a << " and " << n.b << " digits";
+        EXPECT_EQ(run.status, 0);
+    }
+}
+
+TEST(numchain_long_numbers, carry_runs_through_every_group)
+{
+    const std::string nines(6000, '9');
+    const outcome run = run_program("numchain", nines + "\n1\n");
+    EXPECT_EQ(run.out, prompt_a + prompt_b + result("1" + std::string(6000, '0'), "999"));
+}
+
+} // namespace
