@@ -1,0 +1,122 @@
+#!/usr/bin/env python3
+"""Times the two adders on random numbers of millions of digits and checks every sum.
+
+numchain takes two numbers of 10^6 and of 10^7 digits, beside bc at 10^6 digits; numring
+takes two numbers of 10^5 and of 10^6 blocks. Each sum is checked against Python's decimal
+arithmetic. Wall time is the best of three runs; peak memory is the child's largest
+resident set. Usage: tools/bench.py [program folder], by default build/default/bin.
+"""
+
+import decimal
+import os
+import random
+import subprocess
+import sys
+import tempfile
+import time
+
+BIN = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "build", "default", "bin")
+RUNS = 3
+EXACT = decimal.Context(prec=decimal.MAX_PREC, Emax=decimal.MAX_EMAX)
+
+
+def decimal_sum(a, b):
+    return format(EXACT.add(EXACT.create_decimal(a), EXACT.create_decimal(b)), "f")
+
+
+def random_number(rng, digits):
+    return str(rng.randrange(1, 10)) + "".join(rng.choices("0123456789", k=digits - 1))
+
+
+def measure(command, input_path, env=None):
+    """Runs command with input_path as standard input; gives (best seconds, peak KB, output)."""
+    best, peak, output = None, 0, b""
+    for _ in range(RUNS):
+        with open(input_path, "rb") as stdin, tempfile.TemporaryFile() as stdout:
+            start = time.perf_counter()
+            child = subprocess.Popen(command, stdin=stdin, stdout=stdout, env=env)
+            _, status, usage = os.wait4(child.pid, 0)
+            seconds = time.perf_counter() - start
+            if os.waitstatus_to_exitcode(status) != 0:
+                sys.exit(f"{command[0]} failed with status {status}")
+            stdout.seek(0)
+            output = stdout.read()
+        best = seconds if best is None else min(best, seconds)
+        peak = max(peak, usage.ru_maxrss)
+    return best, peak, output
+
+
+def check(label, written, expected):
+    if written != expected:
+        sys.exit(f"{label}: wrong sum ({len(written)} characters written, {len(expected)} expected)")
+
+
+def bench_numchain(rng, digits, folder):
+    a, b = random_number(rng, digits), random_number(rng, digits)
+    path = os.path.join(folder, f"numchain-{digits}")
+    with open(path, "w") as f:
+        f.write(f"{a}\n{b}\n")
+    seconds, kb, out = measure([os.path.join(BIN, "numchain")], path)
+    written = out.split(b"A+B= ", 1)[1].split(b"\n", 1)[0].decode()
+    check(f"numchain at {digits} digits", written, decimal_sum(a, b))
+    return a, b, seconds, kb
+
+
+def bench_bc(a, b, folder):
+    path = os.path.join(folder, "bc")
+    with open(path, "w") as f:
+        f.write(f"{a}+{b}\n")
+    env = dict(os.environ, BC_LINE_LENGTH="0")
+    seconds, kb, out = measure(["bc", "-q"], path, env)
+    check("bc", out.decode().strip(), decimal_sum(a, b))
+    return seconds, kb
+
+
+def bench_numring(rng, blocks, folder):
+    first = [rng.randrange(1, 1000)] + [rng.randrange(0, 1000) for _ in range(blocks - 1)]
+    second = [rng.randrange(1, 1000)] + [rng.randrange(0, 1000) for _ in range(blocks - 1)]
+    path = os.path.join(folder, f"numring-{blocks}")
+    with open(path, "w") as f:
+        for number in (first, second):
+            f.write("\n".join(map(str, number)) + "\n-1\n")
+    seconds, kb, out = measure([os.path.join(BIN, "numring")], path)
+    written = out.split(b"sum of two number is : ", 1)[1].decode()
+    total = decimal_sum("".join(f"{v:03d}" for v in first), "".join(f"{v:03d}" for v in second))
+    check(f"numring at {blocks} blocks", written, total.zfill(-(-len(total) // 3) * 3))
+    return seconds, kb
+
+
+def verdict(ok):
+    return "met" if ok else "MISSED"
+
+
+def main():
+    rng = random.Random(20261222)
+    with tempfile.TemporaryDirectory() as folder:
+        print("numchain, two numbers of n digits each (best of 3)")
+        a, b, t6, kb6 = bench_numchain(rng, 10**6, folder)
+        _, _, t7, kb7 = bench_numchain(rng, 10**7, folder)
+        tbc, kbbc = bench_bc(a, b, folder)
+        print(f"  {'':18}{'time':>10}{'peak memory':>14}{'bytes/digit':>13}")
+        print(f"  {'numchain 10^6':18}{t6:9.3f}s{kb6 / 1024:11.1f} MB{kb6 * 1024 / 10**6:13.1f}")
+        print(f"  {'numchain 10^7':18}{t7:9.3f}s{kb7 / 1024:11.1f} MB{kb7 * 1024 / 10**7:13.1f}")
+        print(f"  {'bc 10^6':18}{tbc:9.3f}s{kbbc / 1024:11.1f} MB{kbbc * 1024 / 10**6:13.1f}")
+        print(f"  faster than bc at 10^6: {tbc / t6:.1f} times (target at least 20: {verdict(tbc / t6 >= 20)})")
+        print(f"  growth from 10^6 to 10^7: {t7 / t6:.1f} times (target at most 12: {verdict(t7 / t6 <= 12)})")
+        per_digit = kb7 * 1024 / 10**7
+        print(f"  peak memory at 10^7: {per_digit:.1f} bytes a digit (target at most 40: {verdict(per_digit <= 40)})")
+
+        print("numring, two numbers of n blocks each (best of 3)")
+        r5, rkb5 = bench_numring(rng, 10**5, folder)
+        r6, rkb6 = bench_numring(rng, 10**6, folder)
+        print(f"  {'':18}{'time':>10}{'peak memory':>14}{'bytes/block':>13}")
+        print(f"  {'numring 10^5':18}{r5:9.3f}s{rkb5 / 1024:11.1f} MB{rkb5 * 1024 / 10**5:13.1f}")
+        print(f"  {'numring 10^6':18}{r6:9.3f}s{rkb6 / 1024:11.1f} MB{rkb6 * 1024 / 10**6:13.1f}")
+        print(f"  growth from 10^5 to 10^6: {r6 / r5:.1f} times (target at most 12: {verdict(r6 / r5 <= 12)})")
+        per_block = rkb6 * 1024 / 10**6
+        print(f"  peak memory at 10^6: {per_block:.1f} bytes a block (target at most 120: {verdict(per_block <= 120)})")
+    print("every sum checked against decimal arithmetic")
+
+
+if __name__ == "__main__":
+    main()
