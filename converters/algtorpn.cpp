@@ -1,1 +1,114 @@
-int main() { return 0; } // still to come
+// algtorpn: rewrites an infix expression of one-digit operands in postfix order, by a
+// fixed table of priorities: '*', '/' and '%' bind more strongly than '+' and '-',
+// operators of equal priority group from the left, and parentheses group.
+//
+//   $ printf '2*(3+4)-5\n' | algtorpn
+//
+//     please enter infix :
+//     postfix is: 2 3 4 + * 5 -
+//
+// Each element of the result is written behind a blank, and each digit is an operand of
+// its own. No line is refused. Any other character is placed as an operator that ranks
+// above all five, so a letter acts as an operand; a ')' without its '(' writes out what
+// the stack holds and is dropped; a '(' without its ')' is written out at the end. Only
+// the first 49 characters of a line are read. At a terminal the screen is cleared first
+// and the program waits for a key at the end.
+
+#include "console.h"
+#include "tagged_stack.h"
+
+#include <cstdint>
+#include <iostream>
+
+// Room for a line of 49 characters and its NUL. The result never needs more: each
+// character read puts at most one character into it, and a ')' none.
+constexpr std::int16_t line_size = 50;
+
+// The tables of compare2: the characters that have a priority, and in iscomp, at the same
+// position, the priority of each. '(' ranks below every operator, so that no operator
+// takes it off the stack: only its ')' or the end of the line does.
+static const signed char comp[7] = "(+-*/%";
+static const std::int8_t iscomp[6] = {0, 12, 12, 13, 13, 13};
+
+// The priority of every character missing from comp: above all operators, so that a
+// letter or a blank on the stack goes out at the next operator, as an operand would.
+constexpr std::int8_t unlisted_priority = 14;
+
+// 1 when sym is a digit, '0' to '9', else 0. Characters are signed 8-bit, so codes 128
+// to 255 are negative here and are no digits.
+std::int16_t compare(signed char sym) { return sym >= '0' && sym <= '9' ? 1 : 0; }
+
+// The priority of c. The search stops at the NUL of comp: a NUL is not listed either, so
+// no position beyond iscomp is ever looked up.
+std::int8_t priority(signed char c)
+{
+    for (std::int16_t p = 0; comp[p] != '\0'; ++p) {
+        if (comp[p] == c)
+            return iscomp[p];
+    }
+    return unlisted_priority;
+}
+
+// 1 when comp1, the character on top of the stack, goes to the output before comp2, the
+// incoming operator, else 0. It goes first on equal priority too: that is what makes
+// 1-2-3 group from the left.
+std::int16_t compare2(signed char comp1, signed char comp2)
+{
+    return priority(comp1) >= priority(comp2) ? 1 : 0;
+}
+
+// Writes the postfix form of the NUL-terminated infix text i_f into p_f, NUL-terminated.
+// Operators and '(' wait on the stack until their place in the output is known.
+void convert(const signed char* i_f, signed char* p_f)
+{
+    std::int16_t j = 0;
+    stack s;
+    signed char tops = '\0';
+    std::int16_t u_f = 0;
+    for (std::int16_t i = 0; i_f[i] != '\0'; ++i) {
+        const signed char c = i_f[i];
+        if (compare(c) == 1) {
+            p_f[j++] = c;
+        } else if (c == '(') {
+            s.push(c);
+        } else if (c == ')') {
+            // Out goes everything above the nearest '(', which is dropped with the ')'.
+            // Without a '(' the stack runs empty first, and the ')' is dropped alone.
+            s.pop_t(tops, u_f);
+            while (u_f == 0 && tops != '(') {
+                p_f[j++] = tops;
+                s.pop_t(tops, u_f);
+            }
+        } else {
+            // An operator first sends out every stacked one that ranks as high or higher.
+            s.top_t(tops, u_f);
+            while (u_f == 0 && compare2(tops, c) == 1) {
+                s.pop_t(tops, u_f);
+                p_f[j++] = tops;
+                s.top_t(tops, u_f);
+            }
+            s.push(c);
+        }
+    }
+    // What still waits comes out in stack order, an unmatched '(' with the rest.
+    while (s.empty() == 0)
+        p_f[j++] = s.pop();
+    p_f[j] = '\0';
+}
+
+int main()
+{
+    signed char i_f[line_size];
+    signed char p_f[line_size];
+    clrscr();
+    std::cout << "\n  please enter infix :";
+    // The rest of a longer line stays unread. At the end of input the line is what came
+    // before it, possibly nothing.
+    get_line(i_f, line_size);
+    convert(i_f, p_f);
+    std::cout << "\n  postfix is:";
+    for (std::int16_t i = 0; p_f[i] != '\0'; ++i)
+        std::cout << ' ' << p_f[i];
+    getch();
+    return 0;
+}

@@ -1,1 +1,86 @@
-// still to come
+// algtorpn as its user meets it: one line typed, the exact text written back.
+
+#include "harness.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string prompt = "\n  please enter infix :";
+const std::string label = "\n  postfix is:";
+
+std::string repeated(const std::string& text, int times)
+{
+    std::string all;
+    for (int k = 0; k < times; ++k)
+        all += text;
+    return all;
+}
+
+struct dialogue {
+    const char* name;
+    std::string typed;
+    std::string result; // what stands behind the label: each character behind a blank
+};
+
+void PrintTo(const dialogue& d, std::ostream* os) { *os << d.name; }
+
+const std::vector<dialogue> dialogues = {
+    // '*', '/' and '%' bind more strongly than '+' and '-'.
+    {"times_before_plus", "1+2*3\n", " 1 2 3 * +"},
+    {"remainder_before_plus", "8%3+4\n", " 8 3 % 4 +"},
+    {"plus_waits_under_two_products", "1+2*3/4\n", " 1 2 3 * 4 / +"},
+    {"all_five_operators", "2*(3+4)-5/6%7\n", " 2 3 4 + * 5 6 / 7 % -"},
+    // Equal priorities group from the left; parentheses group the other way.
+    {"minus_groups_left", "1-2-3\n", " 1 2 - 3 -"},
+    {"divide_and_times_group_left", "9/(8-7)*6\n", " 9 8 7 - / 6 *"},
+    {"parentheses_group_right", "3-(2-1)\n", " 3 2 1 - -"},
+    {"parentheses_first", "(1+2)*3\n", " 1 2 + 3 *"},
+    {"whole_line_in_parentheses", "(1*2+3)\n", " 1 2 * 3 +"},
+    {"nested_parentheses_vanish", "((1))\n", " 1"},
+    // Every digit is an operand of its own, and no syntax is checked.
+    {"digits_side_by_side", "12+3\n", " 1 2 3 +"},
+    {"every_digit_an_operand", "9081726354\n", " 9 0 8 1 7 2 6 3 5 4"},
+    {"operator_twice", "1++2\n", " 1 + 2 +"},
+    // A '(' without its ')' is written out at the end, in stack order.
+    {"unclosed_parenthesis", "(1+2\n", " 1 2 + ("},
+    {"parenthesis_last", "7*(\n", " 7 ( *"},
+    // A ')' without its '(' empties the stack and is dropped; the scan goes on.
+    {"close_without_open", "1+2)*3\n", " 1 2 + 3 *"},
+    {"one_close_too_many", "(1+2))*3\n", " 1 2 + 3 *"},
+    {"close_on_empty_stack", ")1\n", " 1"},
+    {"close_alone", ")\n", ""},
+    // Any other character ranks above all operators: a letter acts as an operand.
+    {"letters_as_operands", "a+b*c\n", " a b c * +"},
+    {"letters_in_parentheses", "(a+b)*c\n", " a b + c *"},
+    {"blanks_between", "1 + 2\n", " 1   2   +"},
+    {"high_code_character", "1+\xe9\n", " 1 \xe9 +"},
+    // What ends the line, and the lines of no text.
+    {"nul_ends_the_expression", std::string("1+2\0*3\n", 7), " 1 2 +"},
+    {"empty_line", "\n", ""},
+    {"no_input", "", ""},
+    {"last_line_unended", "1+2", " 1 2 +"},
+    // Only the first 49 characters of a line are read: the rest would add to the result.
+    {"sixty_characters", repeated("1+", 30) + "\n", " 1" + repeated(" 1 +", 24)},
+    {"sixty_open_parentheses", repeated("(", 60) + "\n", repeated(" (", 49)},
+    {"forty_nine_digits", repeated("9", 49) + "+8\n", repeated(" 9", 49)},
+};
+
+class algtorpn_dialogue : public testing::TestWithParam<dialogue> {};
+
+TEST_P(algtorpn_dialogue, writes_exactly)
+{
+    const dialogue& d = GetParam();
+    const outcome run = run_program("algtorpn", d.typed);
+    EXPECT_EQ(run.out, prompt + label + d.result);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.status, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(table, algtorpn_dialogue, testing::ValuesIn(dialogues),
+                         [](const testing::TestParamInfo<dialogue>& info) { return info.param.name; });
+
+} // namespace
