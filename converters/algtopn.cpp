@@ -1,1 +1,66 @@
-int main() { return 0; } // still to come
+// algtopn: rewrites an infix expression in prefix form, with every operator taken as
+// equal and grouped from the right.
+//
+//   $ printf 'a*b+c\n' | algtopn | tr '\0' '.'
+//
+//   *a+bc...............
+//
+// There is no prompt: the program waits for the line at once. Scanning the line from its
+// last character to its first, it moves each of the operators * + - / $ in front of the
+// character before it; every other character is an operand and keeps its place. Grouped
+// from the right, a*b+c stands for a*(b+c). The result takes as many positions as the
+// line has characters, and all 20 positions of the result buffer are written, the rest
+// as NULs, which a terminal shows as nothing.
+
+#include "character_classes.h"
+#include "console.h"
+#include "stack.h"
+
+#include <cstdint>
+#include <iostream>
+
+int main()
+{
+    signed char ch[20] = {}; // the result: positions 0 to n - 1, then NULs
+    signed char t[20] = {};  // the line: at most 18 characters, then a NUL
+    stack s;
+
+    clrscr();
+    null(&s);
+    get_line(t, 19);
+    std::int16_t n = 0;
+    while (t[n] != 0)
+        ++n;
+
+    // i scans t and j fills ch, both from the end. They stay equal at the top of the
+    // loop, so a character keeps its position unless an operator stands after it.
+    std::int16_t i = static_cast<std::int16_t>(n - 1);
+    std::int16_t j = i;
+    while (i >= 0) {
+        const signed char c = t[i];
+        if (is_operator(c)) {
+            // The operator changes places with the character in front of it, which is
+            // taken along unexamined.
+            push(c, &s);
+            --i;
+            // An operator in the first position has nothing in front of it: the missing
+            // character counts as NUL, and the operator, due before position 0, is lost.
+            ch[j] = i >= 0 ? t[i] : 0;
+            --j;
+            const signed char moved = static_cast<signed char>(pop(&s));
+            if (j >= 0)
+                ch[j] = moved;
+            --j;
+        } else {
+            ch[j] = c;
+            --j;
+        }
+        --i;
+    }
+
+    std::cout << "\n";
+    for (const signed char c : ch)
+        std::cout << c;
+    getch();
+    return 0;
+}

@@ -1,1 +1,65 @@
-int main() { return 0; } // still to come
+// flatrpn: writes an expression again in postfix order, found in one pass from left to
+// right with no priorities.
+//
+//   $ printf '1+2*3\n' | flatrpn
+//     please enter prefix: 12+3*
+//
+// Operands are the digits 0 to 8, copied as they come; the operators * + - / $ wait on a
+// stack. Each run of operands, but one at the very start of the line, is followed by the
+// operator read most recently and not yet written, so a chain such as 1+2*3 keeps its
+// operators in the order typed, and a prefix line with one operator, +12, gives 12+ as
+// well. Operators still waiting when the line ends are not written. Any other character
+// is passed over: 1 + 2 gives 12+.
+
+#include "character_classes.h"
+#include "console.h"
+#include "stack.h"
+
+#include <cstdint>
+#include <iostream>
+
+// Writes the run of operands that starts at t[i] and gives the position after it. The NUL
+// that ends t ends every run.
+std::int16_t write_operand_run(const signed char* t, std::int16_t i)
+{
+    while (is_operand(t[i])) {
+        std::cout << t[i];
+        ++i;
+    }
+    return i;
+}
+
+int main()
+{
+    signed char t[20] = {}; // the line: at most 18 characters, then a NUL
+    stack s;
+
+    clrscr();
+    null(&s);
+    std::cout << "  please enter prefix: ";
+    get_line(t, 19);
+    std::int16_t n = 0;
+    while (t[n] != 0)
+        ++n;
+
+    // A run at the very start has no operator to follow it.
+    std::int16_t i = write_operand_run(t, 0);
+    while (i < n) {
+        const signed char c = t[i];
+        if (is_operator(c)) {
+            push(c, &s);
+            ++i;
+        } else if (is_operand(c)) {
+            i = write_operand_run(t, i);
+            // With no operator waiting, pop writes its message and the NUL it gives
+            // is written in the operator's place.
+            const signed char ch = static_cast<signed char>(pop(&s));
+            std::cout << ch;
+        } else {
+            ++i; // a '9', a letter, a blank or any other character is passed over
+        }
+    }
+
+    getch();
+    return 0;
+}

@@ -1,1 +1,81 @@
-int main() { return 0; } // still to come
+// pntoalg: rewrites a prefix expression of one-digit operands in infix form, with each
+// pair of adjacent operands in parentheses.
+//
+//   $ printf '*+123\n' | pntoalg
+//     please enter prefix:
+//     infix is : (1+2)*3
+//
+//   $ printf '1+2\n' | pntoalg | tr '\0' '.'
+//     please enter prefix:
+//     infix is : 1
+//     the folder is empty .+2
+//
+// Operands are the digits 0 to 8, operators the five characters * + - / $, and anything
+// else is passed over. Operators carry no ranks, so the grouping written can differ from
+// the line's: +-*1234 gives (1*2)-(3+4). The result is written while the line is scanned,
+// so when an operand finds no operator waiting, the stack's message stands inside the
+// result and a NUL, which a terminal shows as nothing, is written in the operator's place.
+
+#include "character_classes.h"
+#include "console.h"
+#include "stack.h"
+
+#include <cstdint>
+#include <iostream>
+
+// Takes the newest waiting operator off s and writes it. On an empty stack pop has
+// already written its message, and the NUL it gives takes the operator's place.
+void write_popped(stack* s)
+{
+    const signed char ch = static_cast<signed char>(pop(s));
+    std::cout << ch;
+}
+
+int main()
+{
+    signed char t[20] = {}; // the line: at most 18 characters, then a NUL
+    stack s;
+
+    clrscr();
+    null(&s);
+    std::cout << "  please enter prefix: ";
+    get_line(t, 19);
+    std::int16_t n = 0;
+    while (t[n] != 0)
+        ++n;
+    std::cout << "\n  infix is : ";
+
+    // One pass from left to right: operators wait on s until an operand takes one.
+    for (std::int16_t i = 0; i < n; ++i) {
+        const signed char c = t[i];
+        if (is_operator(c)) {
+            push(c, &s);
+        } else if (is_operand(c)) {
+            const signed char q = t[i + 1]; // the NUL that ends t when c is the last
+            if (is_operand(q)) {
+                // An operand pair: (c op q), then the operator waiting for the pair.
+                std::cout << "(" << c;
+                write_popped(&s);
+                std::cout << q << ")";
+                ++i;
+                if (!empty(&s))
+                    write_popped(&s);
+            } else if (is_operator(q)) {
+                // c is a left operand; its right one comes after q's own operands.
+                std::cout << c;
+                write_popped(&s);
+                push(q, &s);
+                ++i;
+            } else if (q == 0) {
+                // The last operand: whatever still waits goes in front of it.
+                while (!empty(&s))
+                    write_popped(&s);
+                std::cout << c;
+            }
+            // Before any other character c is lost, and that character is passed over.
+        }
+    }
+
+    getch();
+    return 0;
+}

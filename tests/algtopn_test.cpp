@@ -1,1 +1,67 @@
-// still to come
+// algtopn as its user meets it: one line typed, the exact bytes written back.
+
+#include "harness.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// Everything algtopn writes: a line end, then all 20 positions of its result, the text
+// first and NULs after it.
+std::string prefix(const std::string& result) { return "\n" + result + nuls(20 - result.size()); }
+
+struct dialogue {
+    const char* name;
+    std::string typed;
+    std::string written;
+    int status;
+};
+
+void PrintTo(const dialogue& d, std::ostream* os) { *os << d.name; }
+
+const std::vector<dialogue> dialogues = {
+    // Every operator goes in front of the character before it: equal ranks, grouped
+    // from the right.
+    {"one_operator", "a+b\n", prefix("+ab"), 0},
+    {"product_after_sum", "a+b*c\n", prefix("+a*bc"), 0},
+    {"sum_after_product", "a*b+c\n", prefix("*a+bc"), 0},
+    {"grouped_from_the_right", "a-b-c\n", prefix("-a-bc"), 0},
+    {"digits", "1+2*3\n", prefix("+1*23"), 0},
+    {"all_five_operators", "a+b*c-d/e$f\n", prefix("+a*b-c/d$ef"), 0},
+    {"lone_operand", "a\n", prefix("a"), 0},
+    // Every other character is an operand and keeps its place.
+    {"parentheses_are_operands", "(a+b)*c\n", prefix("(+ab*)c"), 0},
+    {"blanks_are_operands", "a + b\n", prefix("a+  b"), 0},
+    {"high_code_is_an_operand", "\xe9+b\n", prefix("+\xe9" "b"), 0},
+    {"postfix_line", "ab+\n", prefix("a+b"), 0},
+    // The character in front of an operator goes along unexamined, even an operator.
+    {"operator_before_operator", "a+-b\n", prefix("a-+b"), 0},
+    // An operator in the first position: NUL takes position 0 and the operator is lost.
+    {"leading_operator_lost", "+ab\n", prefix(nuls(1) + "ab"), 0},
+    {"lone_operator", "+\n", prefix(""), 0},
+    // The line as read: 18 characters at most, and whatever the input gives.
+    {"only_18_characters_read", "a+b*c-d/e$f+g*h-i/j\n", prefix("+a*b-c/d$e+f*g-h/i"), 0},
+    {"empty_line", "\n", prefix(""), 0},
+    {"no_input", "", prefix(""), 0},
+    {"last_line_unended", "a+b", prefix("+ab"), 0},
+};
+
+class algtopn_dialogue : public testing::TestWithParam<dialogue> {};
+
+TEST_P(algtopn_dialogue, writes_exactly)
+{
+    const dialogue& d = GetParam();
+    const outcome run = run_program("algtopn", d.typed);
+    EXPECT_FALSE(run.timed_out);
+    EXPECT_EQ(run.out, d.written);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.status, d.status);
+}
+
+INSTANTIATE_TEST_SUITE_P(table, algtopn_dialogue, testing::ValuesIn(dialogues),
+                         [](const testing::TestParamInfo<dialogue>& info) { return info.param.name; });
+
+} // namespace

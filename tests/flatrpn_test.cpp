@@ -1,1 +1,77 @@
-// still to come
+// flatrpn as its user meets it: one line typed, the exact bytes written back.
+
+#include "harness.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string prompt = "  please enter prefix: ";
+const std::string empty_pop = "\n  the folder is empty ";
+
+// Everything flatrpn writes: the result follows the prompt directly.
+std::string postfix(const std::string& result) { return prompt + result; }
+
+struct dialogue {
+    const char* name;
+    std::string typed;
+    std::string written;
+    int status;
+};
+
+void PrintTo(const dialogue& d, std::ostream* os) { *os << d.name; }
+
+const std::vector<dialogue> dialogues = {
+    // Chains: each operator right after its second operand, in the order typed.
+    {"one_operator", "1+2\n", postfix("12+"), 0},
+    {"no_priorities", "1+2*3\n", postfix("12+3*"), 0},
+    {"minus_chain", "8-3-2\n", postfix("83-2-"), 0},
+    {"divide_and_dollar", "4/2$3\n", postfix("42/3$"), 0},
+    {"dollar_chain", "5$2$3\n", postfix("52$3$"), 0},
+    {"runs_copied_whole", "12+34\n", postfix("1234+"), 0},
+    {"zero_and_eight", "0*8\n", postfix("08*"), 0},
+    // Operators first: a run takes only the operator read last.
+    {"prefix_pair", "+12\n", postfix("12+"), 0},
+    {"later_operators_wait", "*+123\n", postfix("123+"), 0},
+    {"operator_after_operand", "+1*23\n", postfix("1+23*"), 0},
+    {"only_last_of_a_row", "+-12\n", postfix("12-"), 0},
+    {"operator_then_operand", "-5\n", postfix("5-"), 0},
+    // A leading run has no operator after it; one left at the end is never written.
+    {"trailing_operator_dropped", "1+\n", postfix("1"), 0},
+    {"operands_only", "12\n", postfix("12"), 0},
+    // Any other character is passed over and the scan goes on behind it.
+    {"blanks_passed_over", "1 + 2\n", postfix("12+"), 0},
+    {"nine_passed_over", "1+92\n", postfix("12+"), 0},
+    {"percent_passed_over", "1%+2\n", postfix("12+"), 0},
+    {"high_code_passed_over", "1\xe9+2\n", postfix("12+"), 0},
+    // A passed-over character can split a run: the second part finds no operator, so
+    // pop writes its message after the run and its NUL is written as the operator.
+    {"split_run_finds_no_operator", "1 2\n", postfix("12" + empty_pop + nuls(1)), 0},
+    {"parenthesis_first", "(1+2)*3\n", postfix("1" + empty_pop + nuls(1) + "2+3*"), 0},
+    // The line as read: 18 characters at most, and whatever the input gives.
+    {"only_18_characters_read", "1+2+3+4+5+6+7+8+1+2+3\n", postfix("12+3+4+5+6+7+8+1+"), 0},
+    {"characters_past_18_unread", std::string(18, ' ') + "1+2\n", postfix(""), 0},
+    {"empty_line", "\n", postfix(""), 0},
+    {"no_input", "", postfix(""), 0},
+    {"last_line_unended", "1+2*3", postfix("12+3*"), 0},
+};
+
+class flatrpn_dialogue : public testing::TestWithParam<dialogue> {};
+
+TEST_P(flatrpn_dialogue, writes_exactly)
+{
+    const dialogue& d = GetParam();
+    const outcome run = run_program("flatrpn", d.typed);
+    EXPECT_FALSE(run.timed_out);
+    EXPECT_EQ(run.out, d.written);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.status, d.status);
+}
+
+INSTANTIATE_TEST_SUITE_P(table, flatrpn_dialogue, testing::ValuesIn(dialogues),
+                         [](const testing::TestParamInfo<dialogue>& info) { return info.param.name; });
+
+} // namespace

@@ -1,1 +1,80 @@
-// still to come
+// pntoalg as its user meets it: one line typed, the exact bytes written back.
+
+#include "harness.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string prompt = "  please enter prefix: ";
+const std::string header = "\n  infix is : ";
+const std::string empty_pop = "\n  the folder is empty ";
+
+// Everything pntoalg writes when `result` follows the header.
+std::string infix(const std::string& result) { return prompt + header + result; }
+
+struct dialogue {
+    const char* name;
+    std::string typed;
+    std::string written;
+    int status;
+};
+
+void PrintTo(const dialogue& d, std::ostream* os) { *os << d.name; }
+
+const std::vector<dialogue> dialogues = {
+    // Prefix lines: each adjacent pair of operands in parentheses, operators unranked.
+    {"operand_pair", "+12\n", infix("(1+2)"), 0},
+    {"pair_then_its_operator", "*+123\n", infix("(1+2)*3"), 0},
+    {"operand_before_an_operator", "+1*23\n", infix("1+(2*3)"), 0},
+    {"two_pairs", "*+12-34\n", infix("(1+2)*(3-4)"), 0},
+    {"left_nested", "-*123\n", infix("(1*2)-3"), 0},
+    {"grouping_can_change", "+-*1234\n", infix("(1*2)-(3+4)"), 0},
+    {"right_then_left", "*+1-234\n", infix("1+(2-3)*4"), 0},
+    {"dollar_and_eight", "$88\n", infix("(8$8)"), 0},
+    {"lone_operand", "5\n", infix("5"), 0},
+    // The last operand writes every operator still waiting in front of it.
+    {"waiting_operator_before_last_operand", "+1\n", infix("+1"), 0},
+    {"two_waiting_operators", "++1\n", infix("++1"), 0},
+    // After a pair only one waiting operator is written; the rest are dropped at the end.
+    {"operators_left_over", "+++12\n", infix("(1+2)+"), 0},
+    // Neither operand nor operator: passed over, and an operand just before it is lost.
+    {"blank_passed_over", "+ 12\n", infix("(1+2)"), 0},
+    {"operand_before_blank_lost", "+1 2\n", infix("+2"), 0},
+    {"nine_is_no_operand", "+92\n", infix("+2"), 0},
+    {"operand_before_nine_lost", "+19\n", infix(""), 0},
+    {"letters_are_no_operands", "+ab\n", infix(""), 0},
+    {"high_code_passed_over", "+\xe9" "12\n", infix("(1+2)"), 0},
+    {"operand_before_high_code_lost", "+1\xe9" "2\n", infix("+2"), 0},
+    // No operator waiting: the message stands where the operator would, then its NUL.
+    {"pair_without_operator", "12\n", infix("(1" + empty_pop + nuls(1) + "2)"), 0},
+    {"pair_then_lone_operand", "123\n", infix("(1" + empty_pop + nuls(1) + "2)3"), 0},
+    {"infix_line", "1+2\n", infix("1" + empty_pop + nuls(1) + "+2"), 0},
+    {"operator_left_waiting", "1+\n", infix("1" + empty_pop + nuls(1)), 0},
+    // The line as read: 18 characters at most, and whatever the input gives.
+    {"only_18_characters_read", "+1+2+3+4+5+6+7+8+12\n", infix("1+2+3+4+5+6+7+8++1"), 0},
+    {"characters_past_18_unread", std::string(18, ' ') + "+12\n", infix(""), 0},
+    {"empty_line", "\n", infix(""), 0},
+    {"no_input", "", infix(""), 0},
+    {"last_line_unended", "*+123", infix("(1+2)*3"), 0},
+};
+
+class pntoalg_dialogue : public testing::TestWithParam<dialogue> {};
+
+TEST_P(pntoalg_dialogue, writes_exactly)
+{
+    const dialogue& d = GetParam();
+    const outcome run = run_program("pntoalg", d.typed);
+    EXPECT_FALSE(run.timed_out);
+    EXPECT_EQ(run.out, d.written);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.status, d.status);
+}
+
+INSTANTIATE_TEST_SUITE_P(table, pntoalg_dialogue, testing::ValuesIn(dialogues),
+                         [](const testing::TestParamInfo<dialogue>& info) { return info.param.name; });
+
+} // namespace
