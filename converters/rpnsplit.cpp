@@ -1,1 +1,116 @@
-int main() { return 0; } // still to come
+// rpnsplit: reads a postfix expression and writes it twice: as an infix line without
+// parentheses, and as an operator-first line in which every operator has changed places
+// with the operand in front of it.
+//
+//   $ printf '12+3*\n' | rpnsplit | cat -v
+//     please enter postfix:
+//     infix is :^@^@^@^@^@^@^@^@^@^@^@^@^@^@^@1+2*3
+//
+//     prefix is:  *3+21
+//
+// Operands are the digits 0 to 8, operators are * + - / and $; anything else is passed
+// over. Only the first 18 characters of the line are read. The infix line is all 20
+// characters of the result buffer, so the text stands right-aligned behind NUL characters
+// (cat -v shows them as ^@; a terminal shows nothing for them). A pair of operands with
+// no operator waiting for it gets a NUL in the operator's place, and the stack says
+// "the folder is empty" at that moment. At a terminal the screen is cleared first and the
+// program waits for a key at the end.
+
+#include "character_classes.h"
+#include "console.h"
+#include "stack.h"
+
+#include <cstdint>
+#include <iostream>
+
+int main()
+{
+    signed char t[20] = {};  // the line read; later the infix text mirrored
+    signed char ch[20] = {}; // the result, all NUL to begin with
+    stack s;
+
+    clrscr();
+    null(&s);
+    std::cout << "  please enter postfix: ";
+    get_line(t, 19); // at most 18 characters, then a NUL: t[18] or earlier
+    // n counts the characters in front of the first NUL: a NUL typed in the line ends it.
+    std::int16_t n = 0;
+    while (t[n] != '\0')
+        ++n;
+
+    // First pass, from the last character of the line to the first. Characters are
+    // placed in ch from position 19 leftwards; one that would fall before position 0
+    // is dropped, but m goes down all the same.
+    std::int16_t m = 19;
+    auto place = [&ch, &m](signed char c) {
+        if (m >= 0)
+            ch[m] = c;
+        --m;
+    };
+    for (std::int16_t i = static_cast<std::int16_t>(n - 1); i >= 0; --i) {
+        const signed char c = t[i];
+        if (is_operator(c)) {
+            push(c, &s);
+        } else if (is_operand(c)) {
+            // The character in front of c; before position 0 there is none, which counts
+            // as NUL: neither operand nor operator.
+            const signed char p = i > 0 ? t[i - 1] : '\0';
+            if (is_operand(p)) {
+                // p op c, preceded by the operator that joins it to the text on its
+                // left, if one waits. On an empty stack pop writes its message and gives
+                // NUL, which takes op's place.
+                place(c);
+                --i; // p is taken
+                place(static_cast<signed char>(pop(&s)));
+                place(p);
+                if (!empty(&s))
+                    place(static_cast<signed char>(pop(&s)));
+            } else if (is_operator(p)) {
+                // op c; p waits on the stack for the operand in front of it.
+                place(c);
+                --i; // p is taken
+                if (!empty(&s))
+                    place(static_cast<signed char>(pop(&s)));
+                push(p, &s);
+            }
+            // Otherwise c has nothing usable in front of it and is lost.
+        }
+    }
+
+    // The infix line: all 20 positions, NULs included, each also copied mirrored into t.
+    std::cout << "\n  infix is :";
+    for (std::int16_t k = 0; k < 20; ++k) {
+        std::cout << ch[k];
+        t[19 - k] = ch[k];
+    }
+    std::cout << "\n";
+
+    // Second pass, over the mirrored text from position n - 1 down to 0, into ch at the
+    // same positions: every operator changes places with the character in front of it,
+    // the rest is copied; i and j are equal at every turn. t[0] is the first character
+    // the first pass placed: an operand, or NUL when it placed none. So an operator never
+    // stands at position 0 and always has t[i - 1] in front of it; the test i > 0 states
+    // that in the code and changes nothing.
+    std::int16_t i = static_cast<std::int16_t>(n - 1);
+    std::int16_t j = i;
+    while (i >= 0) {
+        if (i > 0 && is_operator(t[i])) {
+            push(t[i], &s);
+            --i;
+            ch[j--] = t[i];
+            ch[j--] = static_cast<signed char>(pop(&s)); // the operator just pushed
+        } else {
+            ch[j--] = t[i];
+        }
+        --i;
+    }
+
+    // The operator-first line stops at the first NUL, and never goes past n characters:
+    // from n on, ch still holds what the first pass placed.
+    std::cout << "\n  prefix is:  ";
+    for (std::int16_t k = 0; k < n && ch[k] != '\0'; ++k)
+        std::cout << ch[k];
+
+    getch();
+    return 0;
+}
