@@ -2,16 +2,16 @@
 // parentheses, and as an operator-first line in which every operator has changed places
 // with the operand in front of it.
 //
-//   $ printf '12+3*\n' | rpnsplit | cat -v
+//   $ printf '12+3*\n' | rpnsplit | tr '\0' '.'
 //     please enter postfix:
-//     infix is :^@^@^@^@^@^@^@^@^@^@^@^@^@^@^@1+2*3
+//     infix is :...............1+2*3
 //
 //     prefix is:  *3+21
 //
 // Operands are the digits 0 to 8, operators are * + - / and $; anything else is passed
 // over. Only the first 18 characters of the line are read. The infix line is all 20
 // characters of the result buffer, so the text stands right-aligned behind NUL characters
-// (cat -v shows them as ^@; a terminal shows nothing for them). A pair of operands with
+// (shown here as dots; a terminal shows nothing for them). A pair of operands with
 // no operator waiting for it gets a NUL in the operator's place, and the stack says
 // "the folder is empty" at that moment. At a terminal the screen is cleared first and the
 // program waits for a key at the end.

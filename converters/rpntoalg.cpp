@@ -1,16 +1,16 @@
 // rpntoalg: reads a postfix expression and writes it in infix form, with every pair of
 // adjacent operands in parentheses.
 //
-//   $ printf '12+3*\n' | rpntoalg | cat -v
+//   $ printf '12+3*\n' | rpntoalg | tr '\0' '.'
 //
 //     please enter post fix:
-//     in fix is: ^@^@^@^@^@^@^@^@^@^@^@^@^@(1+2)*3
+//     in fix is: .............(1+2)*3
 //
 // Operands are the digits 0 to 8, operators are * + - / and $; anything else is passed
 // over. Only the first 18 characters of the line are read. Operators carry no ranks: the
 // text reads from left to right. The result is all 20 characters of the result buffer,
-// so it stands right-aligned behind NUL characters (cat -v shows them as ^@; a terminal
-// shows nothing for them), and a longer text loses its leftmost characters. A pair of
+// so it stands right-aligned behind NUL characters (shown here as dots; a terminal shows
+// nothing for them), and a longer text loses its leftmost characters. A pair of
 // operands with no operator waiting for it gets a NUL in the operator's place, and the
 // stack says "the folder is empty" at that moment. At a terminal the screen is cleared
 // first and the program waits for a key at the end.
