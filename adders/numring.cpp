@@ -1,1 +1,181 @@
-int main() { return 0; } // still to come
+// numring: adds two long non-negative decimal numbers typed block by block, three digits
+// to a block, each held in a circular doubly linked ring with a header node.
+//
+//   $ printf '1 999 -1\n1 -1\n' | numring
+//
+//     enter first number(-1) to End:
+//
+//     one block(3 digit):
+//     one block(3 digit):
+//     one block(3 digit):
+//     enter second number(-1) to End:
+//
+//     one block(3 digit):
+//     one block(3 digit):
+//     sum of two number is : 002000
+//
+// A number is entered most significant block first and ended by -1; it may have no blocks.
+// A block is one word, 0 to 999, written as decimal digits with an optional sign. Any
+// other word is refused, and the same number goes on asking. At a terminal the screen is
+// cleared first, the program waits for a key after each refusal and at the end.
+
+#include "console.h"
+#include "ring.h"
+
+#include <cctype>
+#include <charconv>
+#include <cstdint>
+#include <iostream>
+#include <string>
+#include <system_error>
+
+// Makes an empty ring: the header alone, its own neighbour on both sides.
+void header(plist** list)
+{
+    plist* const head = new plist{nullptr, 0, nullptr};
+    head->left = head;
+    head->right = head;
+    *list = head;
+}
+
+// Appends a block holding `number` just left of the header, after the block appended last.
+void makelist(plist** list, std::int16_t number)
+{
+    plist* const head = *list;
+    // The count is a 16-bit value like every integer here: past 32767 blocks it wraps to
+    // -32768. Nothing reads it to add or print, so a long number stays whole.
+    head->num = static_cast<std::int16_t>(head->num + 1);
+    plist* const help = new plist{head->left, number, head};
+    head->left->right = help;
+    head->left = help;
+}
+
+// Gives true, and the value in `number`, when `word` is wholly an optional sign followed
+// by decimal digits and its value fits 16 bits.
+bool decimal_value(const std::string& word, std::int16_t& number)
+{
+    const char* first = word.data();
+    const char* const last = first + word.size();
+    // from_chars takes a minus sign but no plus; a plus must be followed by a digit.
+    if (word.size() > 1 && word[0] == '+' && word[1] != '-')
+        ++first;
+    const auto [end, error] = std::from_chars(first, last, number);
+    return error == std::errc() && end == last;
+}
+
+// Skips the white space before the next entry, flushing std::cout whenever the next
+// character has not arrived yet. So every prompt shows before the program waits for
+// input, while entries that are already at hand, as in a pipe, cost no write apiece.
+// Gives false at the end of input: a terminal reports it only once, so it must not be
+// read for again.
+bool skip_to_entry()
+{
+    if (std::cin.eof()) // the last word ran up to the end
+        return false;
+    std::streambuf& input = *std::cin.rdbuf();
+    for (;;) {
+        if (input.in_avail() <= 0)
+            std::cout.flush();
+        const int c = input.sgetc(); // a character's code 0 to 255, or eof
+        if (c == std::char_traits<char>::eof())
+            return false;
+        if (!std::isspace(c))
+            return true;
+        input.sbumpc();
+    }
+}
+
+// Reads the blocks of one number, most significant first, and appends them to the ring
+// *list, up to the entry -1. Gives false when the input ends first.
+bool enter(plist** list)
+{
+    std::string word; // one entry; its storage is kept from entry to entry
+    for (;;) {
+        std::cout << "\n  one block(3 digit):";
+        if (!skip_to_entry() || !(std::cin >> word))
+            return false;
+        std::int16_t number;
+        if (!decimal_value(word, number) || number < -1 || number > 999) {
+            std::cout << "block is illegal.enter again.";
+            getch();
+        } else if (number == -1) {
+            return true;
+        } else {
+            makelist(list, number);
+        }
+    }
+}
+
+// Appends the block of the column sum `temp` to the ring *list3 and gives the carry.
+std::int16_t append_column(plist** list3, std::int16_t temp)
+{
+    const std::int16_t result = static_cast<std::int16_t>(temp % 1000);
+    makelist(list3, result);
+    return static_cast<std::int16_t>(temp / 1000);
+}
+
+// Adds the numbers in the rings *list1 and *list2 into the empty ring *list3. Going left
+// from a header meets an entered number's blocks least significant first, so the columns
+// are added in the order the carry runs, and the sum's blocks are appended in that order.
+void add(plist** list1, plist** list2, plist** list3)
+{
+    std::int16_t carry = 0;
+    plist* h1 = (*list1)->left;
+    plist* h2 = (*list2)->left;
+    for (; h1 != *list1 && h2 != *list2; h1 = h1->left, h2 = h2->left)
+        carry = append_column(list3, static_cast<std::int16_t>(h1->num + h2->num + carry));
+    // At most one of the numbers has blocks left.
+    for (; h2 != *list2; h2 = h2->left)
+        carry = append_column(list3, static_cast<std::int16_t>(h2->num + carry));
+    for (; h1 != *list1; h1 = h1->left)
+        carry = append_column(list3, static_cast<std::int16_t>(h1->num + carry));
+    if (carry != 0)
+        makelist(list3, carry);
+}
+
+// Writes the result line. The sum's blocks were appended least significant first, so
+// going left from the header meets the most significant one first. Every block shows
+// three digits, the most significant one too: 2000 is written 002000.
+void print(plist** list)
+{
+    std::cout << "\n  sum of two number is : ";
+    for (plist* h = (*list)->left; h != *list; h = h->left) {
+        const std::int16_t v = h->num;
+        if (v < 10)
+            std::cout << "00" << v;
+        else if (v < 100)
+            std::cout << "0" << v;
+        else
+            std::cout << v;
+    }
+}
+
+// Reports that the input ended before both numbers were entered; gives the exit status.
+int input_ended()
+{
+    std::cerr << "numring: the input ended while a number was being entered\n";
+    return 1;
+}
+
+int main()
+{
+    std::ios::sync_with_stdio(false);
+    std::cin.tie(nullptr); // skip_to_entry flushes the prompts, and only when it must
+    plist* list1;
+    plist* list2;
+    plist* list3;
+    clrscr();
+    header(&list1);
+    header(&list2);
+    std::cout << "\n  enter first number(-1) to End:\n";
+    if (!enter(&list1))
+        return input_ended();
+    std::cout << "\n  enter second number(-1) to End:\n";
+    if (!enter(&list2))
+        return input_ended();
+    header(&list3);
+    add(&list1, &list2, &list3);
+    print(&list3);
+    getch();
+    return 0;
+}

@@ -1,1 +1,385 @@
-// still to come
+// numring as its user meets it: blocks typed for two numbers, the exact text written back;
+// and at a terminal, each prompt shown before its entry and the key waits.
+
+#include "harness.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+const std::string first_label = "\n  enter first number(-1) to End:\n";
+const std::string second_label = "\n  enter second number(-1) to End:\n";
+const std::string prompt = "\n  one block(3 digit):";
+const std::string refusal = "block is illegal.enter again.";
+const std::string sum_label = "\n  sum of two number is : ";
+
+// The prompts for `count` entries that were taken: a block or the closing -1.
+std::string taken(int count)
+{
+    std::string prompts;
+    for (int k = 0; k < count; ++k)
+        prompts += prompt;
+    return prompts;
+}
+
+// The prompt for an entry that was refused.
+const std::string refused = prompt + refusal;
+
+// The whole dialogue when no entry was refused: the first number took `first` entries,
+// the second `second`, -1 included.
+std::string sum_of(int first, int second, const std::string& digits)
+{
+    return first_label + taken(first) + second_label + taken(second) + sum_label + digits;
+}
+
+struct dialogue {
+    const char* name;
+    std::string typed;
+    std::string written;
+    int status;
+};
+
+void PrintTo(const dialogue& d, std::ostream* os) { *os << d.name; }
+
+const std::vector<dialogue> dialogues = {
+    // The sum, every block written with three digits, the most significant one too.
+    {"typical", "1\n999\n-1\n1\n-1\n", sum_of(3, 2, "002000"), 0},
+    {"shorter_first", "5 -1\n123 456 -1\n", sum_of(2, 3, "123461"), 0},
+    {"three_columns", "1 2 3 -1\n4 5 6 -1\n", sum_of(4, 4, "005007009"), 0},
+    {"carry_through_the_first", "999 999 -1\n1 -1\n", sum_of(3, 2, "001000000"), 0},
+    {"carry_through_the_second", "1 -1\n999 999 -1\n", sum_of(2, 3, "001000000"), 0},
+    {"carry_into_a_new_block", "500 -1\n500 -1\n", sum_of(2, 2, "001000"), 0},
+    {"largest_column", "999 -1\n999 -1\n", sum_of(2, 2, "001998"), 0},
+    {"two_digit_block", "12 -1\n34 -1\n", sum_of(2, 2, "046"), 0},
+    {"zero", "0 -1\n0 -1\n", sum_of(2, 2, "000"), 0},
+    {"inner_zero_blocks", "1 0 5 -1\n0 -1\n", sum_of(4, 2, "001000005"), 0},
+    {"zero_top_block_kept", "0 5 -1\n0 -1\n", sum_of(3, 2, "000005"), 0},
+    // A number without blocks is zero; two of them leave the label alone.
+    {"first_without_blocks", "-1\n7 -1\n", sum_of(1, 2, "007"), 0},
+    {"second_without_blocks", "7 -1\n-1\n", sum_of(2, 1, "007"), 0},
+    {"both_without_blocks", "-1\n-1\n", sum_of(1, 1, ""), 0},
+    // Words read as decimal integers: a plus sign and leading zeros are taken.
+    {"plus_sign", "+5 -1\n+999 -1\n", sum_of(2, 2, "001004"), 0},
+    {"leading_zeros", "007 -1\n0000000000000000000000000000000000000000012 -1\n", sum_of(2, 2, "019"), 0},
+    {"minus_zero_is_zero", "1 -0 -1\n0 -1\n", sum_of(3, 2, "001000"), 0},
+    {"end_with_zeros", "5 -0001\n5 -1\n", sum_of(2, 2, "010"), 0},
+    // Entries stand anywhere white space parts them; each still gets its prompt.
+    {"both_numbers_on_one_line", "1 999 -1 1 -1\n", sum_of(3, 2, "002000"), 0},
+    {"tabs_and_blank_lines", "\t1\t\t999\n\n\n -1\n1\n\n-1\n", sum_of(3, 2, "002000"), 0},
+    {"crlf_line_ends", "1 999 -1\r\n1 -1\r\n", sum_of(3, 2, "002000"), 0},
+    {"last_line_unended", "5 -1\n7 -1", sum_of(2, 2, "012"), 0},
+    // A refused word is dropped; the same number goes on asking.
+    {"refused_then_taken", "1000 1 -1\n1 -1\n",
+     first_label + refused + taken(2) + second_label + taken(2) + sum_label + "002", 0},
+    {"refused_in_the_second", "1 -1\nx -2 2 -1\n",
+     first_label + taken(2) + second_label + refused + refused + taken(2) + sum_label + "003", 0},
+    {"refused_between_blocks", "1 1.5 2 -1\n0 -1\n",
+     first_label + taken(1) + refused + taken(2) + second_label + taken(2) + sum_label + "001002", 0},
+    {"refused_before_an_empty_number", "abc -1\n-1\n",
+     first_label + refused + taken(1) + second_label + taken(1) + sum_label, 0},
+    // The input ends while a number is being entered: status 1 and no sum.
+    {"no_input", "", first_label + taken(1), 1},
+    {"only_white_space", " \n\t\n", first_label + taken(1), 1},
+    {"ends_inside_the_first", "1 2", first_label + taken(3), 1},
+    {"ends_before_the_second", "1 -1\n", first_label + taken(2) + second_label + taken(1), 1},
+    {"ends_inside_the_second", "1 -1\n2 3\n", first_label + taken(2) + second_label + taken(3), 1},
+    {"ends_after_a_refusal", "1 -1\n1000\n", first_label + taken(2) + second_label + refused + prompt, 1},
+};
+
+void check(const outcome& run, const std::string& written, int status)
+{
+    EXPECT_FALSE(run.timed_out);
+    EXPECT_EQ(run.out, written);
+    EXPECT_EQ(run.status, status);
+    if (status == 0)
+        EXPECT_EQ(run.err, "");
+    else
+        EXPECT_EQ(run.err.rfind("numring: ", 0), 0u) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), status == 0 ? 0 : 1);
+}
+
+class numring_dialogue : public testing::TestWithParam<dialogue> {};
+
+TEST_P(numring_dialogue, writes_exactly)
+{
+    const dialogue& d = GetParam();
+    check(run_program("numring", d.typed), d.written, d.status);
+}
+
+INSTANTIATE_TEST_SUITE_P(table, numring_dialogue, testing::ValuesIn(dialogues),
+                         [](const testing::TestParamInfo<dialogue>& info) { return info.param.name; });
+
+// Every kind of word that is refused, each typed between the blocks 1 and 2 of the first
+// number: it must be dropped, not taken as a block, and must not end the number.
+struct refused_word {
+    const char* name;
+    std::string word;
+};
+
+void PrintTo(const refused_word& r, std::ostream* os) { *os << r.name; }
+
+const std::vector<refused_word> refused_words = {
+    {"above_999", "1000"},
+    {"largest_16_bit", "32767"},
+    {"above_16_bits", "32768"},
+    {"below_minus_1", "-2"},
+    {"smallest_16_bit", "-32768"},
+    {"below_16_bits", "-32769"},
+    {"far_too_long", "99999999999999999999"},
+    {"far_too_negative", "-99999999999999999999"},
+    {"letter", "x"},
+    {"digits_then_letters", "12abc"},
+    {"letters_then_digits", "abc12"},
+    {"decimal_point", "1.5"},
+    {"exponent", "1e2"},
+    {"hexadecimal", "0x10"},
+    {"thousands_separator", "1,000"},
+    {"lone_minus", "-"},
+    {"lone_plus", "+"},
+    {"two_signs", "+-5"},
+    {"two_minus_signs", "--5"},
+    {"sign_behind", "5-"},
+    {"nul_inside", std::string("1\0" "2", 3)},
+    {"high_code", "\xe9"},
+};
+
+class numring_refusal : public testing::TestWithParam<refused_word> {};
+
+TEST_P(numring_refusal, drops_the_word_and_asks_again)
+{
+    const std::string& word = GetParam().word;
+    check(run_program("numring", "1 " + word + " 2 -1\n3 -1\n"),
+          first_label + taken(1) + refused + taken(2) + second_label + taken(2) + sum_label + "001005", 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(table, numring_refusal, testing::ValuesIn(refused_words),
+                         [](const testing::TestParamInfo<refused_word>& info) { return info.param.name; });
+
+// ---- Long numbers ---------------------------------------------------------------------
+
+// Column addition one decimal digit at a time on the numbers' decimal text, each block
+// written as three digits: a different road to the same sum.
+std::string decimal_sum(const std::string& a, const std::string& b)
+{
+    std::string digits;
+    int carry = 0;
+    for (std::size_t k = 0; k < std::max(a.size(), b.size()) || carry != 0; ++k) {
+        const int x = k < a.size() ? a[a.size() - 1 - k] - '0' : 0;
+        const int y = k < b.size() ? b[b.size() - 1 - k] - '0' : 0;
+        digits += static_cast<char>('0' + (x + y + carry) % 10);
+        carry = (x + y + carry) / 10;
+    }
+    // numring shows the sum in whole blocks of three.
+    while (digits.size() % 3 != 0)
+        digits += '0';
+    std::reverse(digits.begin(), digits.end());
+    return digits;
+}
+
+// A random number of `count` blocks: what is typed for it, and its decimal text.
+struct long_number {
+    std::string typed;
+    std::string digits;
+};
+
+long_number random_number(std::mt19937& generator, std::size_t count)
+{
+    std::uniform_int_distribution<int> block(0, 999);
+    long_number n;
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::string value = std::to_string(block(generator));
+        n.typed += value + (k % 20 == 19 ? "\n" : " ");
+        n.digits += std::string(3 - value.size(), '0') + value;
+    }
+    n.typed += "-1\n";
+    return n;
+}
+
+TEST(numring_long_numbers, sum_matches_digit_by_digit_addition)
+{
+    std::mt19937 generator(20260105);
+    struct lengths {
+        std::size_t a, b;
+    };
+    // 40000 blocks: past 32767, where the header's 16-bit count wraps.
+    for (const lengths& n : {lengths{3000, 3000}, lengths{4999, 5000}, lengths{7001, 12}, lengths{1, 9000},
+                             lengths{40000, 40000}}) {
+        SCOPED_TRACE(std::to_string(n.a) + " and " + std::to_string(n.b) + " blocks");
+        const long_number a = random_number(generator, n.a);
+        const long_number b = random_number(generator, n.b);
+        const outcome run = run_program("numring", a.typed + b.typed);
+        check(run, sum_of(static_cast<int>(n.a) + 1, static_cast<int>(n.b) + 1, decimal_sum(a.digits, b.digits)), 0);
+    }
+}
+
+TEST(numring_long_numbers, carry_runs_through_every_block)
+{
+    std::string nines;
+    for (int k = 0; k < 6000; ++k)
+        nines += "999 ";
+    const std::string zeros = std::string(6000 * 3, '0');
+    check(run_program("numring", nines + "-1\n1 -1\n"), sum_of(6001, 2, "001" + zeros), 0);
+    check(run_program("numring", "1 -1\n" + nines + "-1\n"), sum_of(2, 6001, "001" + zeros), 0);
+}
+
+// ---- At a terminal ---------------------------------------------------------------------
+
+using namespace std::chrono_literals;
+
+// numring started on a pseudo-terminal, as a user at a keyboard meets it. The terminal
+// shows each line end written as "\r\n".
+class terminal_run {
+public:
+    terminal_run()
+    {
+        child_ = forkpty(&master_, nullptr, nullptr, nullptr);
+        if (child_ == 0) {
+            setenv("TERM", "xterm", 1);
+            const std::string path = program_path("numring");
+            execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+    }
+    ~terminal_run()
+    {
+        if (child_ > 0) {
+            kill(child_, SIGKILL);
+            waitpid(child_, nullptr, 0);
+        }
+        if (master_ >= 0)
+            close(master_);
+    }
+    terminal_run(const terminal_run&) = delete;
+    terminal_run& operator=(const terminal_run&) = delete;
+
+    void type(const std::string& keys) { ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size())); }
+
+    // Collects the screen until `text` stands on it `times` times; false if that takes
+    // longer than five seconds.
+    bool shows(const std::string& text, int times = 1)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (occurrences(text) < times) {
+            if (std::chrono::steady_clock::now() > deadline || !collect(50ms))
+                return false;
+        }
+        return true;
+    }
+
+    // Adds to the screen what arrives within `wait`; false once the terminal has closed.
+    bool collect(std::chrono::milliseconds wait)
+    {
+        pollfd fd{master_, POLLIN, 0};
+        if (poll(&fd, 1, static_cast<int>(wait.count())) <= 0)
+            return true;
+        char buffer[4096];
+        const ssize_t got = read(master_, buffer, sizeof buffer);
+        if (got <= 0)
+            return false;
+        screen.append(buffer, static_cast<std::size_t>(got));
+        return true;
+    }
+
+    // Waits for the program to end and gives its wait status, or -1 after five seconds.
+    int end_status()
+    {
+        for (int tries = 0; tries < 500; ++tries) {
+            if (!collect(10ms)) // the terminal closes a moment before the program ends
+                std::this_thread::sleep_for(10ms);
+            int status = 0;
+            if (waitpid(child_, &status, WNOHANG) == child_) {
+                child_ = -1;
+                return status;
+            }
+        }
+        return -1;
+    }
+
+    // Waits until the program has taken the terminal out of canonical mode for a key.
+    bool awaits_key()
+    {
+        for (int tries = 0; tries < 200; ++tries) {
+            termios modes{};
+            tcgetattr(master_, &modes);
+            if ((modes.c_lflag & ICANON) == 0)
+                return true;
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
+    }
+
+    int occurrences(const std::string& text) const
+    {
+        int count = 0;
+        for (std::size_t at = screen.find(text); at != std::string::npos; at = screen.find(text, at + 1))
+            ++count;
+        return count;
+    }
+
+    std::string screen;
+
+private:
+    int master_ = -1;
+    pid_t child_ = -1;
+};
+
+// Each prompt must be on the screen before the program waits for the entry, and a refusal
+// must wait for a key before it asks again.
+TEST(numring_terminal, prompts_before_each_entry_and_waits_for_a_key_after_a_refusal)
+{
+    terminal_run numring;
+    ASSERT_TRUE(numring.shows(prompt));
+    numring.type("5 1000\n");
+    ASSERT_TRUE(numring.shows(refusal));
+    ASSERT_TRUE(numring.awaits_key());
+    numring.collect(200ms);
+    EXPECT_EQ(numring.occurrences(prompt), 2) << "no prompt may come before the key";
+    numring.type("q");
+    ASSERT_TRUE(numring.shows(prompt, 3));
+    numring.type("-1\n");
+    ASSERT_TRUE(numring.shows(prompt, 4));
+    EXPECT_NE(numring.screen.find("enter second number(-1) to End:"), std::string::npos);
+    numring.type("7\n");
+    ASSERT_TRUE(numring.shows(prompt, 5));
+    numring.type("-1\n");
+    ASSERT_TRUE(numring.shows(sum_label + "012"));
+    ASSERT_TRUE(numring.awaits_key());
+    numring.type("q");
+    const int status = numring.end_status();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_NE(numring.screen.find("5 1000\r\n"), std::string::npos) << "typed entries are echoed";
+    EXPECT_EQ(numring.screen.find('q'), std::string::npos) << "the keys are not echoed";
+}
+
+// One Ctrl-D at the start of a line ends the input, and so does a second one behind a
+// word: the program must not wait for more.
+TEST(numring_terminal, end_of_input_key_ends_the_dialogue)
+{
+    for (const std::string& typed : {std::string("5\n\x04"), std::string("5\x04\x04")}) {
+        terminal_run numring;
+        ASSERT_TRUE(numring.shows(prompt));
+        numring.type(typed);
+        ASSERT_TRUE(numring.shows("numring: ")) << numring.screen;
+        EXPECT_EQ(numring.occurrences(prompt), 2);
+        const int status = numring.end_status();
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+    }
+}
+
+} // namespace
