@@ -1,14 +1,17 @@
 # A thin front end over the CMake presets in CMakePresets.json.
 #
 #   make run PROG=numchain   build, then start one program
-#   make test                build and run every test, plainly and under the sanitizers
+#   make test                build and run every test, plainly and under the sanitizers,
+#                            then fuzz each program for a few seconds
+#   make fuzz SECONDS=600    fuzz every program for that long, side by side
 #   make bench               time the adders on numbers of millions of digits
 #   make install PREFIX=dir  install the eight programs into dir/bin
 
 PROG ?= numchain
 PREFIX ?= /usr/local
+SECONDS ?= 600
 
-.PHONY: build run test bench install clean
+.PHONY: build run test fuzz bench install clean
 
 # Build output goes to standard error, so that `make run` in a pipe writes only what the
 # program writes.
@@ -22,6 +25,14 @@ run: build
 test:
 	cmake --workflow --preset default
 	cmake --workflow --preset asan
+	$(MAKE) --no-print-directory fuzz SECONDS=5
+
+# The plain build gives the seeds (its test suites' inputs); the fuzz build, the programs
+# that AFL++ runs.
+fuzz: build
+	@cmake --preset fuzz >&2
+	@cmake --build --preset fuzz >&2
+	python3 tests/fuzz/fuzz.py $(SECONDS)
 
 bench: build
 	python3 tools/bench.py

@@ -1,8 +1,16 @@
 #include "harness.h"
 
+#include <gtest/gtest.h>
+
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <vector>
 
@@ -40,6 +48,44 @@ int status_of(int wait_status)
     return -1;
 }
 
+// The words that start the program at `path`: those of RUN_UNDER, if set, then the path.
+std::vector<std::string> command_for(const std::string& path)
+{
+    std::vector<std::string> words;
+    if (const char* wrapper = std::getenv("RUN_UNDER")) {
+        std::istringstream split(wrapper);
+        for (std::string word; split >> word;)
+            words.push_back(word);
+    }
+    words.push_back(path);
+    return words;
+}
+
+// Keeps `input` as a seed for the fuzzer when FUZZ_SEED_DIR is set. Large inputs are left
+// out: they would only slow the fuzzer down.
+void save_seed(const std::string& name, const std::string& input)
+{
+    const char* folder = std::getenv("FUZZ_SEED_DIR");
+    if (folder == nullptr || input.size() > 4096)
+        return;
+    // FNV-1a, so that an input typed by several tests is saved once, under one name.
+    std::uint64_t hash = 14695981039346656037u;
+    for (const unsigned char c : input) {
+        hash ^= c;
+        hash *= 1099511628211u;
+    }
+    char file[17];
+    std::snprintf(file, sizeof file, "%016llx", static_cast<unsigned long long>(hash));
+    const std::filesystem::path program_folder = std::filesystem::path(folder) / name;
+    std::filesystem::create_directories(program_folder);
+    std::ofstream(program_folder / file, std::ios::binary) << input;
+}
+
+bool has_sanitizer_report(const std::string& err)
+{
+    return err.find("Sanitizer") != std::string::npos || err.find("runtime error:") != std::string::npos;
+}
+
 } // namespace
 
 outcome run_program(const std::string& name, const std::string& input,
@@ -55,16 +101,21 @@ outcome run_program(const std::string& name, const std::string& input,
     posix_spawn_file_actions_adddup2(&actions, out.write_end, STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, err.write_end, STDERR_FILENO);
 
-    const std::string path = program_path(name);
-    char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
+    save_seed(name, input);
+    std::vector<std::string> command = command_for(program_path(name));
+    std::vector<char*> argv;
+    for (std::string& word : command)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
     pid_t child;
-    const int spawned = posix_spawn(&child, path.c_str(), &actions, nullptr, argv, environ);
+    // The p variant finds a wrapper such as valgrind on the PATH.
+    const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(in.read_end);
     close(out.write_end);
     close(err.write_end);
     if (spawned != 0)
-        throw std::runtime_error("cannot start " + path + ": " + std::strerror(spawned));
+        throw std::runtime_error(std::string("cannot start ") + argv[0] + ": " + std::strerror(spawned));
 
     // Feed the input and drain both outputs together, so that neither side can block the
     // other however much it writes. The program may stop reading early: then the rest of
@@ -123,4 +174,19 @@ outcome run_program(const std::string& name, const std::string& input,
     }
     result.status = status_of(wait_status);
     return result;
+}
+
+void expect_every_cut_ends(const std::string& name, const std::string& typed,
+                           const std::function<int(const std::string& cut)>& status_for)
+{
+    for (std::size_t length = 0; length <= typed.size(); ++length) {
+        const std::string cut = typed.substr(0, length);
+        SCOPED_TRACE("input cut after " + std::to_string(length) + " bytes: " + testing::PrintToString(cut));
+        const outcome run = run_program(name, cut);
+        EXPECT_FALSE(run.timed_out);
+        EXPECT_EQ(run.status, status_for(cut));
+        EXPECT_FALSE(has_sanitizer_report(run.err)) << run.err;
+        if (testing::Test::HasFailure())
+            return; // the first cut that fails tells enough
+    }
 }

@@ -1,8 +1,15 @@
 // Runs a built program as a user would in a pipe: the given text on its standard input,
 // everything it writes collected byte for byte.
+//
+// Two environment variables change how it runs:
+//   RUN_UNDER       a command, split at blanks, that starts the program, as in
+//                   RUN_UNDER="valgrind -q --error-exitcode=86"
+//   FUZZ_SEED_DIR   a folder where every input of up to 4 KiB is saved, as
+//                   FUZZ_SEED_DIR/<program>/<hash of the input>, to start a fuzzer from
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <string>
 
 struct outcome {
@@ -16,6 +23,14 @@ struct outcome {
 // and waits for it to end, for at most `limit`.
 outcome run_program(const std::string& name, const std::string& input,
                     std::chrono::milliseconds limit = std::chrono::seconds(20));
+
+// Runs `name` on every prefix of `typed`, from nothing to all of it, as if the input ended
+// there: mid-line, mid-number, before the last line end. Expects each run to end within
+// the time limit, with no sanitizer report, and with the status that `status_for` gives
+// for that prefix; by default 0, as for a program that goes on with what it read.
+void expect_every_cut_ends(const std::string& name, const std::string& typed,
+                           const std::function<int(const std::string& cut)>& status_for =
+                               [](const std::string&) { return 0; });
 
 // The full path of the built program `name`.
 std::string program_path(const std::string& name);

@@ -90,6 +90,25 @@ TEST_P(numchain_dialogue, writes_exactly)
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), d.status == 0 ? 0 : 1);
 }
 
+// The status numchain ends with on `typed`: 0 once it has taken two lines of digits, and 1
+// when the input ends before that. A last line without its line end counts as a line.
+int status_for(const std::string& typed)
+{
+    int taken = 0;
+    for (std::size_t start = 0; start < typed.size() && taken < 2;) {
+        const std::size_t end = std::min(typed.find('\n', start), typed.size());
+        std::string line = typed.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.find_first_not_of("0123456789") == std::string::npos)
+            ++taken;
+        start = end + 1;
+    }
+    return taken == 2 ? 0 : 1;
+}
+
+TEST_P(numchain_dialogue, every_cut_ends) { expect_every_cut_ends("numchain", GetParam().typed, status_for); }
+
 INSTANTIATE_TEST_SUITE_P(table, numchain_dialogue, testing::ValuesIn(dialogues),
                          [](const testing::TestParamInfo<dialogue>& info) { return info.param.name; });
 
