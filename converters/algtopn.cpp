@@ -28,9 +28,7 @@ int main()
     clrscr();
     null(&s);
     get_line(t, 19);
-    std::int16_t n = 0;
-    while (t[n] != 0)
-        ++n;
+    const std::int16_t n = line_length(t);
 
     // i scans t and j fills ch, both from the end. They stay equal at the top of the
     // loop, so a character keeps its position unless an operator stands after it.

@@ -38,9 +38,7 @@ int main()
     null(&s);
     std::cout << "  please enter prefix: ";
     get_line(t, 19);
-    std::int16_t n = 0;
-    while (t[n] != 0)
-        ++n;
+    const std::int16_t n = line_length(t);
 
     // A run at the very start has no operator to follow it.
     std::int16_t i = write_operand_run(t, 0);

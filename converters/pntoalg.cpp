@@ -40,9 +40,7 @@ int main()
     null(&s);
     std::cout << "  please enter prefix: ";
     get_line(t, 19);
-    std::int16_t n = 0;
-    while (t[n] != 0)
-        ++n;
+    const std::int16_t n = line_length(t);
     std::cout << "\n  infix is : ";
 
     // One pass from left to right: operators wait on s until an operand takes one.

@@ -33,10 +33,7 @@ int main()
     null(&s);
     std::cout << "  please enter postfix: ";
     get_line(t, 19); // at most 18 characters, then a NUL: t[18] or earlier
-    // n counts the characters in front of the first NUL: a NUL typed in the line ends it.
-    std::int16_t n = 0;
-    while (t[n] != '\0')
-        ++n;
+    const std::int16_t n = line_length(t);
 
     // First pass, from the last character of the line to the first. Characters are
     // placed in ch from position 19 leftwards; one that would fall before position 0
