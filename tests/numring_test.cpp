@@ -2,6 +2,7 @@
 // and at a terminal, each prompt shown before its entry and the key waits.
 
 #include "harness.h"
+#include "terminal_session.h"
 
 #include <gtest/gtest.h>
 
@@ -13,11 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include <poll.h>
-#include <pty.h>
 #include <sys/wait.h>
-#include <termios.h>
-#include <unistd.h>
 
 namespace {
 
@@ -240,125 +237,28 @@ TEST(numring_long_numbers, carry_runs_through_every_block)
 
 using namespace std::chrono_literals;
 
-// numring started on a pseudo-terminal, as a user at a keyboard meets it. The terminal
-// shows each line end written as "\r\n".
-class terminal_run {
-public:
-    terminal_run()
-    {
-        child_ = forkpty(&master_, nullptr, nullptr, nullptr);
-        if (child_ == 0) {
-            setenv("TERM", "xterm", 1);
-            const std::string path = program_path("numring");
-            execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-    }
-    ~terminal_run()
-    {
-        if (child_ > 0) {
-            kill(child_, SIGKILL);
-            waitpid(child_, nullptr, 0);
-        }
-        if (master_ >= 0)
-            close(master_);
-    }
-    terminal_run(const terminal_run&) = delete;
-    terminal_run& operator=(const terminal_run&) = delete;
-
-    void type(const std::string& keys) { ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size())); }
-
-    // Collects the screen until `text` stands on it `times` times; false if that takes
-    // longer than five seconds.
-    bool shows(const std::string& text, int times = 1)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + 5s;
-        while (occurrences(text) < times) {
-            if (std::chrono::steady_clock::now() > deadline || !collect(50ms))
-                return false;
-        }
-        return true;
-    }
-
-    // Adds to the screen what arrives within `wait`; false once the terminal has closed.
-    bool collect(std::chrono::milliseconds wait)
-    {
-        pollfd fd{master_, POLLIN, 0};
-        if (poll(&fd, 1, static_cast<int>(wait.count())) <= 0)
-            return true;
-        char buffer[4096];
-        const ssize_t got = read(master_, buffer, sizeof buffer);
-        if (got <= 0)
-            return false;
-        screen.append(buffer, static_cast<std::size_t>(got));
-        return true;
-    }
-
-    // Waits for the program to end and gives its wait status, or -1 after five seconds.
-    int end_status()
-    {
-        for (int tries = 0; tries < 500; ++tries) {
-            if (!collect(10ms)) // the terminal closes a moment before the program ends
-                std::this_thread::sleep_for(10ms);
-            int status = 0;
-            if (waitpid(child_, &status, WNOHANG) == child_) {
-                child_ = -1;
-                return status;
-            }
-        }
-        return -1;
-    }
-
-    // Waits until the program has taken the terminal out of canonical mode for a key.
-    bool awaits_key()
-    {
-        for (int tries = 0; tries < 200; ++tries) {
-            termios modes{};
-            tcgetattr(master_, &modes);
-            if ((modes.c_lflag & ICANON) == 0)
-                return true;
-            std::this_thread::sleep_for(10ms);
-        }
-        return false;
-    }
-
-    int occurrences(const std::string& text) const
-    {
-        int count = 0;
-        for (std::size_t at = screen.find(text); at != std::string::npos; at = screen.find(text, at + 1))
-            ++count;
-        return count;
-    }
-
-    std::string screen;
-
-private:
-    int master_ = -1;
-    pid_t child_ = -1;
-};
-
 // Each prompt must be on the screen before the program waits for the entry, and a refusal
 // must wait for a key before it asks again.
 TEST(numring_terminal, prompts_before_each_entry_and_waits_for_a_key_after_a_refusal)
 {
-    terminal_run numring;
+    terminal_session numring("numring");
     ASSERT_TRUE(numring.shows(prompt));
-    numring.type("5 1000\n");
+    ASSERT_TRUE(numring.type("5 1000\n"));
     ASSERT_TRUE(numring.shows(refusal));
     ASSERT_TRUE(numring.awaits_key());
     numring.collect(200ms);
     EXPECT_EQ(numring.occurrences(prompt), 2) << "no prompt may come before the key";
-    numring.type("q");
+    ASSERT_TRUE(numring.type("q"));
     ASSERT_TRUE(numring.shows(prompt, 3));
-    numring.type("-1\n");
+    ASSERT_TRUE(numring.type("-1\n"));
     ASSERT_TRUE(numring.shows(prompt, 4));
     EXPECT_NE(numring.screen.find("enter second number(-1) to End:"), std::string::npos);
-    numring.type("7\n");
+    ASSERT_TRUE(numring.type("7\n"));
     ASSERT_TRUE(numring.shows(prompt, 5));
-    numring.type("-1\n");
+    ASSERT_TRUE(numring.type("-1\n"));
     ASSERT_TRUE(numring.shows(sum_label + "012"));
     ASSERT_TRUE(numring.awaits_key());
-    numring.type("q");
+    ASSERT_TRUE(numring.type("q"));
     const int status = numring.end_status();
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
@@ -371,9 +271,9 @@ TEST(numring_terminal, prompts_before_each_entry_and_waits_for_a_key_after_a_ref
 TEST(numring_terminal, end_of_input_key_ends_the_dialogue)
 {
     for (const std::string& typed : {std::string("5\n\x04"), std::string("5\x04\x04")}) {
-        terminal_run numring;
+        terminal_session numring("numring");
         ASSERT_TRUE(numring.shows(prompt));
-        numring.type(typed);
+        ASSERT_TRUE(numring.type(typed));
         ASSERT_TRUE(numring.shows("numring: ")) << numring.screen;
         EXPECT_EQ(numring.occurrences(prompt), 2);
         const int status = numring.end_status();

@@ -1,0 +1,53 @@
+// Runs a built program on a pseudo-terminal, as a user at a keyboard meets it: what is
+// typed goes in as keys, and the screen collects everything the terminal shows, the echo
+// of typed lines included. The terminal shows each line end written as "\r\n".
+#pragma once
+
+#include <chrono>
+#include <string>
+
+#include <sys/types.h>
+#include <termios.h>
+
+class terminal_session {
+public:
+    explicit terminal_session(const std::string& name);
+    ~terminal_session();
+    terminal_session(const terminal_session&) = delete;
+    terminal_session& operator=(const terminal_session&) = delete;
+
+    bool started() const { return child_ > 0 || ended_; }
+
+    // Sends keys, as typed; gives false if the terminal would not take them all.
+    bool type(const std::string& keys);
+
+    // Collects the screen until `text` stands on it `times` times; false if that takes
+    // longer than five seconds or the terminal closes first.
+    bool shows(const std::string& text, int times = 1);
+
+    // Adds to the screen what arrives within `wait`; false once the terminal has closed.
+    bool collect(std::chrono::milliseconds wait);
+
+    int occurrences(const std::string& text) const;
+
+    // Waits for the program to end and gives its wait status, or -1 after five seconds.
+    int end_status();
+
+    bool running();
+
+    // The terminal's modes now: the program's while it runs, what it left when it ended.
+    termios modes() const;
+
+    // Waits until the program has taken the terminal out of canonical mode for a key.
+    bool awaits_key();
+
+    std::string screen;
+
+private:
+    int master_ = -1;
+    pid_t child_ = -1;
+    bool ended_ = false;
+};
+
+// Whether two sets of modes agree in every flag and in the settings of a read.
+bool same_modes(const termios& a, const termios& b);
