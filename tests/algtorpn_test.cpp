@@ -80,6 +80,9 @@ TEST_P(algtorpn_dialogue, writes_exactly)
     EXPECT_EQ(run.status, 0);
 }
 
+// End of input may come at any byte: mid-line, before the line end, before the key.
+TEST_P(algtorpn_dialogue, every_cut_ends) { expect_every_cut_ends("algtorpn", GetParam().typed); }
+
 INSTANTIATE_TEST_SUITE_P(table, algtorpn_dialogue, testing::ValuesIn(dialogues),
                          [](const testing::TestParamInfo<dialogue>& info) { return info.param.name; });
 

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <csignal>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -116,6 +117,23 @@ TEST_P(numring_dialogue, writes_exactly)
     const dialogue& d = GetParam();
     check(run_program("numring", d.typed), d.written, d.status);
 }
+
+// The status numring ends with on `typed`: 0 once two numbers are closed, that is, once
+// two words have been -1 (written as -1, -01, ...), and 1 when the input ends before that.
+int status_for(const std::string& typed)
+{
+    std::istringstream words(typed);
+    int closed = 0;
+    for (std::string word; closed < 2 && words >> word;) {
+        if (word.size() >= 2 && word.front() == '-' && word.back() == '1' &&
+            word.find_first_not_of('0', 1) == word.size() - 1)
+            ++closed;
+    }
+    return closed == 2 ? 0 : 1;
+}
+
+// End of input may come at any byte: mid-word, before the line end, before the key.
+TEST_P(numring_dialogue, every_cut_ends) { expect_every_cut_ends("numring", GetParam().typed, status_for); }
 
 INSTANTIATE_TEST_SUITE_P(table, numring_dialogue, testing::ValuesIn(dialogues),
                          [](const testing::TestParamInfo<dialogue>& info) { return info.param.name; });

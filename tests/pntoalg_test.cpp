@@ -74,6 +74,9 @@ TEST_P(pntoalg_dialogue, writes_exactly)
     EXPECT_EQ(run.status, d.status);
 }
 
+// End of input may come at any byte: mid-line, before the line end, before the key.
+TEST_P(pntoalg_dialogue, every_cut_ends) { expect_every_cut_ends("pntoalg", GetParam().typed); }
+
 INSTANTIATE_TEST_SUITE_P(table, pntoalg_dialogue, testing::ValuesIn(dialogues),
                          [](const testing::TestParamInfo<dialogue>& info) { return info.param.name; });
 

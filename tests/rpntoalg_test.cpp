@@ -97,6 +97,9 @@ TEST_P(rpntoalg_dialogue, writes_exactly)
     EXPECT_EQ(run.err, "");
 }
 
+// End of input may come at any byte: mid-line, before the line end, before the key.
+TEST_P(rpntoalg_dialogue, every_cut_ends) { expect_every_cut_ends("rpntoalg", GetParam().typed); }
+
 INSTANTIATE_TEST_SUITE_P(table, rpntoalg_dialogue, testing::ValuesIn(dialogues),
                          [](const testing::TestParamInfo<dialogue>& info) { return info.param.name; });
 
