@@ -4,12 +4,13 @@
 numchain takes two numbers of 10^6 and of 10^7 digits, beside bc at 10^6 digits; numring
 takes two numbers of 10^5 and of 10^6 blocks. Each sum is checked against Python's decimal
 arithmetic. Wall time is the best of three runs; peak memory is the child's largest
-resident set. Usage: tools/bench.py [program folder], by default build/default/bin.
+resident set, as GNU time reports it. Usage: tools/bench.py [program folder], by default build/default/bin.
 """
 
 import decimal
 import os
 import random
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -17,6 +18,7 @@ import time
 
 BIN = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "build", "default", "bin")
 RUNS = 3
+GNU_TIME = "/usr/bin/time"
 EXACT = decimal.Context(prec=decimal.MAX_PREC, Emax=decimal.MAX_EMAX)
 
 
@@ -29,20 +31,27 @@ def random_number(rng, digits):
 
 
 def measure(command, input_path, env=None):
-    """Runs command with input_path as standard input; gives (best seconds, peak KB, output)."""
+    """Runs command with input_path as standard input; gives (best seconds, peak KB, output).
+
+    GNU time starts the command and reports its peak memory: a child started from this
+    script itself would count the script's own memory, copied into it before the exec.
+    """
     best, peak, output = None, 0, b""
     for _ in range(RUNS):
-        with open(input_path, "rb") as stdin, tempfile.TemporaryFile() as stdout:
+        with open(input_path, "rb") as stdin, tempfile.TemporaryFile() as stdout, \
+                tempfile.TemporaryFile() as stderr:
             start = time.perf_counter()
-            child = subprocess.Popen(command, stdin=stdin, stdout=stdout, env=env)
-            _, status, usage = os.wait4(child.pid, 0)
+            status = subprocess.call([GNU_TIME, "-f", "%M"] + command, stdin=stdin, stdout=stdout,
+                                     stderr=stderr, env=env)
             seconds = time.perf_counter() - start
-            if os.waitstatus_to_exitcode(status) != 0:
+            if status != 0:
                 sys.exit(f"{command[0]} failed with status {status}")
             stdout.seek(0)
             output = stdout.read()
+            stderr.seek(0)
+            kb = int(stderr.read().split()[-1])
         best = seconds if best is None else min(best, seconds)
-        peak = max(peak, usage.ru_maxrss)
+        peak = max(peak, kb)
     return best, peak, output
 
 
@@ -91,6 +100,9 @@ def verdict(ok):
 
 
 def main():
+    for tool in (GNU_TIME, "bc"):
+        if shutil.which(tool) is None:
+            sys.exit(f"bench: {tool} is missing (Debian packages time and bc)")
     rng = random.Random(20261222)
     with tempfile.TemporaryDirectory() as folder:
         print("numchain, two numbers of n digits each (best of 3)")
