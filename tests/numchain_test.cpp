@@ -107,6 +107,7 @@ int status_for(const std::string& typed)
     return taken == 2 ? 0 : 1;
 }
 
+// End of input may come at any byte: mid-line, before the line end, before the key.
 TEST_P(numchain_dialogue, every_cut_ends) { expect_every_cut_ends("numchain", GetParam().typed, status_for); }
 
 INSTANTIATE_TEST_SUITE_P(table, numchain_dialogue, testing::ValuesIn(dialogues),
