@@ -91,6 +91,7 @@ bool has_sanitizer_report(const std::string& err)
 outcome run_program(const std::string& name, const std::string& input,
                     std::chrono::milliseconds limit)
 {
+    save_seed(name, input);
     const pipe_ends in = make_pipe(), out = make_pipe(), err = make_pipe();
     // Only this end of the child's input is ours: a full pipe must not stall the loop below.
     fcntl(in.write_end, F_SETFL, fcntl(in.write_end, F_GETFL) | O_NONBLOCK);
@@ -101,7 +102,6 @@ outcome run_program(const std::string& name, const std::string& input,
     posix_spawn_file_actions_adddup2(&actions, out.write_end, STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, err.write_end, STDERR_FILENO);
 
-    save_seed(name, input);
     std::vector<std::string> command = command_for(program_path(name));
     std::vector<char*> argv;
     for (std::string& word : command)
