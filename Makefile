@@ -1,5 +1,7 @@
 # A thin front end over the CMake presets in CMakePresets.json.
 #
+#   make setup               install the Debian packages this machine lacks (run and
+#                            test do it first)
 #   make run PROG=numchain   build, then start one program
 #   make test                build and run every test, plainly and under the sanitizers,
 #                            then fuzz each program for a few seconds
@@ -11,18 +13,23 @@ PROG ?= numchain
 PREFIX ?= /usr/local
 SECONDS ?= 600
 
-.PHONY: build run test fuzz bench install clean
+.PHONY: setup build run test fuzz bench install clean
+
+setup:
+	@tools/setup >&2
 
 # Build output goes to standard error, so that `make run` in a pipe writes only what the
 # program writes.
-build:
+build: setup
 	@cmake --preset default >&2
 	@cmake --build --preset default >&2
 
-run: build
+run: setup
+	@cmake --preset default >&2
+	@cmake --build --preset default --target $(PROG) >&2
 	@./build/default/bin/$(PROG)
 
-test:
+test: setup
 	cmake --workflow --preset default
 	cmake --workflow --preset asan
 	$(MAKE) --no-print-directory fuzz SECONDS=5
