@@ -1,6 +1,6 @@
 // algtopn as its user meets it: one line typed, the exact bytes written back.
 
-#include "harness.h"
+#include "dialogue.h"
 
 #include <gtest/gtest.h>
 
@@ -12,15 +12,6 @@ namespace {
 // Everything algtopn writes: a line end, then all 20 positions of its result, the text
 // first and NULs after it.
 std::string prefix(const std::string& result) { return "\n" + result + nuls(20 - result.size()); }
-
-struct dialogue {
-    const char* name;
-    std::string typed;
-    std::string written;
-    int status;
-};
-
-void PrintTo(const dialogue& d, std::ostream* os) { *os << d.name; }
 
 const std::vector<dialogue> dialogues = {
     // Every operator goes in front of the character before it: equal ranks, grouped
@@ -51,20 +42,11 @@ const std::vector<dialogue> dialogues = {
 
 class algtopn_dialogue : public testing::TestWithParam<dialogue> {};
 
-TEST_P(algtopn_dialogue, writes_exactly)
-{
-    const dialogue& d = GetParam();
-    const outcome run = run_program("algtopn", d.typed);
-    EXPECT_FALSE(run.timed_out);
-    EXPECT_EQ(run.out, d.written);
-    EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.status, d.status);
-}
+TEST_P(algtopn_dialogue, writes_exactly) { expect_dialogue("algtopn", GetParam()); }
 
 // End of input may come at any byte: mid-line, before the line end, before the key.
 TEST_P(algtopn_dialogue, every_cut_ends) { expect_every_cut_ends("algtopn", GetParam().typed); }
 
-INSTANTIATE_TEST_SUITE_P(table, algtopn_dialogue, testing::ValuesIn(dialogues),
-                         [](const testing::TestParamInfo<dialogue>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(table, algtopn_dialogue, testing::ValuesIn(dialogues), row_name);
 
 } // namespace

@@ -12,14 +12,6 @@ namespace {
 const std::string prompt = "\n  please enter infix :";
 const std::string label = "\n  postfix is:";
 
-std::string repeated(const std::string& text, int times)
-{
-    std::string all;
-    for (int k = 0; k < times; ++k)
-        all += text;
-    return all;
-}
-
 struct dialogue {
     const char* name;
     std::string typed;

@@ -1,6 +1,6 @@
 // flatrpn as its user meets it: one line typed, the exact bytes written back.
 
-#include "harness.h"
+#include "dialogue.h"
 
 #include <gtest/gtest.h>
 
@@ -14,15 +14,6 @@ const std::string empty_pop = "\n  the folder is empty ";
 
 // Everything flatrpn writes: the result follows the prompt directly.
 std::string postfix(const std::string& result) { return prompt + result; }
-
-struct dialogue {
-    const char* name;
-    std::string typed;
-    std::string written;
-    int status;
-};
-
-void PrintTo(const dialogue& d, std::ostream* os) { *os << d.name; }
 
 const std::vector<dialogue> dialogues = {
     // Chains: each operator right after its second operand, in the order typed.
@@ -61,20 +52,11 @@ const std::vector<dialogue> dialogues = {
 
 class flatrpn_dialogue : public testing::TestWithParam<dialogue> {};
 
-TEST_P(flatrpn_dialogue, writes_exactly)
-{
-    const dialogue& d = GetParam();
-    const outcome run = run_program("flatrpn", d.typed);
-    EXPECT_FALSE(run.timed_out);
-    EXPECT_EQ(run.out, d.written);
-    EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.status, d.status);
-}
+TEST_P(flatrpn_dialogue, writes_exactly) { expect_dialogue("flatrpn", GetParam()); }
 
 // End of input may come at any byte: mid-line, before the line end, before the key.
 TEST_P(flatrpn_dialogue, every_cut_ends) { expect_every_cut_ends("flatrpn", GetParam().typed); }
 
-INSTANTIATE_TEST_SUITE_P(table, flatrpn_dialogue, testing::ValuesIn(dialogues),
-                         [](const testing::TestParamInfo<dialogue>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(table, flatrpn_dialogue, testing::ValuesIn(dialogues), row_name);
 
 } // namespace

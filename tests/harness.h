@@ -37,3 +37,12 @@ std::string program_path(const std::string& name);
 
 // `count` NUL characters: the fill that result buffers are written with.
 inline std::string nuls(std::size_t count) { return std::string(count, '\0'); }
+
+// `text`, `count` times over.
+inline std::string repeated(const std::string& text, int count)
+{
+    std::string all;
+    for (int k = 0; k < count; ++k)
+        all += text;
+    return all;
+}

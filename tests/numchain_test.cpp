@@ -1,6 +1,6 @@
 // numchain as its user meets it: two lines typed, the exact text written back.
 
-#include "harness.h"
+#include "dialogue.h"
 
 #include <gtest/gtest.h>
 
@@ -21,15 +21,6 @@ std::string result(const std::string& digits, const std::string& item)
 {
     return "\n  A+B= " + digits + "\n" + (item.empty() ? "" : "  **" + item + "--");
 }
-
-struct dialogue {
-    const char* name;
-    std::string typed;
-    std::string written;
-    int status;
-};
-
-void PrintTo(const dialogue& d, std::ostream* os) { *os << d.name; }
 
 // Both numbers taken at the first asking.
 std::string sum_of(const std::string& digits, const std::string& item)
@@ -77,18 +68,7 @@ const std::vector<dialogue> dialogues = {
 
 class numchain_dialogue : public testing::TestWithParam<dialogue> {};
 
-TEST_P(numchain_dialogue, writes_exactly)
-{
-    const dialogue& d = GetParam();
-    const outcome run = run_program("numchain", d.typed);
-    EXPECT_EQ(run.out, d.written);
-    EXPECT_EQ(run.status, d.status);
-    if (d.status == 0)
-        EXPECT_EQ(run.err, "");
-    else
-        EXPECT_EQ(run.err.rfind("numchain: ", 0), 0u) << run.err;
-    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), d.status == 0 ? 0 : 1);
-}
+TEST_P(numchain_dialogue, writes_exactly) { expect_dialogue("numchain", GetParam()); }
 
 // The status numchain ends with on `typed`: 0 once it has taken two lines of digits, and 1
 // when the input ends before that. A last line without its line end counts as a line.
@@ -110,8 +90,7 @@ int status_for(const std::string& typed)
 // End of input may come at any byte: mid-line, before the line end, before the key.
 TEST_P(numchain_dialogue, every_cut_ends) { expect_every_cut_ends("numchain", GetParam().typed, status_for); }
 
-INSTANTIATE_TEST_SUITE_P(table, numchain_dialogue, testing::ValuesIn(dialogues),
-                         [](const testing::TestParamInfo<dialogue>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(table, numchain_dialogue, testing::ValuesIn(dialogues), row_name);
 
 // Column addition one decimal digit at a time: a different road to the same sum.
 std::string decimal_sum(const std::string& a, const std::string& b)

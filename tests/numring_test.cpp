@@ -1,7 +1,7 @@
 // numring as its user meets it: blocks typed for two numbers, the exact text written back;
 // and at a terminal, each prompt shown before its entry and the key waits.
 
-#include "harness.h"
+#include "dialogue.h"
 #include "terminal_session.h"
 
 #include <gtest/gtest.h>
@@ -43,15 +43,6 @@ std::string sum_of(int first, int second, const std::string& digits)
 {
     return first_label + taken(first) + second_label + taken(second) + sum_label + digits;
 }
-
-struct dialogue {
-    const char* name;
-    std::string typed;
-    std::string written;
-    int status;
-};
-
-void PrintTo(const dialogue& d, std::ostream* os) { *os << d.name; }
 
 const std::vector<dialogue> dialogues = {
     // The sum, every block written with three digits, the most significant one too.
@@ -98,25 +89,9 @@ const std::vector<dialogue> dialogues = {
     {"ends_after_a_refusal", "1 -1\n1000\n", first_label + taken(2) + second_label + refused + prompt, 1},
 };
 
-void check(const outcome& run, const std::string& written, int status)
-{
-    EXPECT_FALSE(run.timed_out);
-    EXPECT_EQ(run.out, written);
-    EXPECT_EQ(run.status, status);
-    if (status == 0)
-        EXPECT_EQ(run.err, "");
-    else
-        EXPECT_EQ(run.err.rfind("numring: ", 0), 0u) << run.err;
-    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), status == 0 ? 0 : 1);
-}
-
 class numring_dialogue : public testing::TestWithParam<dialogue> {};
 
-TEST_P(numring_dialogue, writes_exactly)
-{
-    const dialogue& d = GetParam();
-    check(run_program("numring", d.typed), d.written, d.status);
-}
+TEST_P(numring_dialogue, writes_exactly) { expect_dialogue("numring", GetParam()); }
 
 // The status numring ends with on `typed`: 0 once two numbers are closed, that is, once
 // two words have been -1 (written as -1, -01, ...), and 1 when the input ends before that.
@@ -135,8 +110,7 @@ int status_for(const std::string& typed)
 // End of input may come at any byte: mid-word, before the line end, before the key.
 TEST_P(numring_dialogue, every_cut_ends) { expect_every_cut_ends("numring", GetParam().typed, status_for); }
 
-INSTANTIATE_TEST_SUITE_P(table, numring_dialogue, testing::ValuesIn(dialogues),
-                         [](const testing::TestParamInfo<dialogue>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(table, numring_dialogue, testing::ValuesIn(dialogues), row_name);
 
 // Every kind of word that is refused, each typed between the blocks 1 and 2 of the first
 // number: it must be dropped, not taken as a block, and must not end the number.
@@ -177,7 +151,7 @@ class numring_refusal : public testing::TestWithParam<refused_word> {};
 TEST_P(numring_refusal, drops_the_word_and_asks_again)
 {
     const std::string& word = GetParam().word;
-    check(run_program("numring", "1 " + word + " 2 -1\n3 -1\n"),
+    expect_run("numring", run_program("numring", "1 " + word + " 2 -1\n3 -1\n"),
           first_label + taken(1) + refused + taken(2) + second_label + taken(2) + sum_label + "001005", 0);
 }
 
@@ -237,7 +211,7 @@ TEST(numring_long_numbers, sum_matches_digit_by_digit_addition)
         const long_number a = random_number(generator, n.a);
         const long_number b = random_number(generator, n.b);
         const outcome run = run_program("numring", a.typed + b.typed);
-        check(run, sum_of(static_cast<int>(n.a) + 1, static_cast<int>(n.b) + 1, decimal_sum(a.digits, b.digits)), 0);
+        expect_run("numring", run, sum_of(static_cast<int>(n.a) + 1, static_cast<int>(n.b) + 1, decimal_sum(a.digits, b.digits)), 0);
     }
 }
 
@@ -247,8 +221,8 @@ TEST(numring_long_numbers, carry_runs_through_every_block)
     for (int k = 0; k < 6000; ++k)
         nines += "999 ";
     const std::string zeros = std::string(6000 * 3, '0');
-    check(run_program("numring", nines + "-1\n1 -1\n"), sum_of(6001, 2, "001" + zeros), 0);
-    check(run_program("numring", "1 -1\n" + nines + "-1\n"), sum_of(2, 6001, "001" + zeros), 0);
+    expect_run("numring", run_program("numring", nines + "-1\n1 -1\n"), sum_of(6001, 2, "001" + zeros), 0);
+    expect_run("numring", run_program("numring", "1 -1\n" + nines + "-1\n"), sum_of(2, 6001, "001" + zeros), 0);
 }
 
 // ---- At a terminal ---------------------------------------------------------------------

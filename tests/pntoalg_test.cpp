@@ -1,6 +1,6 @@
 // pntoalg as its user meets it: one line typed, the exact bytes written back.
 
-#include "harness.h"
+#include "dialogue.h"
 
 #include <gtest/gtest.h>
 
@@ -15,15 +15,6 @@ const std::string empty_pop = "\n  the folder is empty ";
 
 // Everything pntoalg writes when `result` follows the header.
 std::string infix(const std::string& result) { return prompt + header + result; }
-
-struct dialogue {
-    const char* name;
-    std::string typed;
-    std::string written;
-    int status;
-};
-
-void PrintTo(const dialogue& d, std::ostream* os) { *os << d.name; }
 
 const std::vector<dialogue> dialogues = {
     // Prefix lines: each adjacent pair of operands in parentheses, operators unranked.
@@ -64,20 +55,11 @@ const std::vector<dialogue> dialogues = {
 
 class pntoalg_dialogue : public testing::TestWithParam<dialogue> {};
 
-TEST_P(pntoalg_dialogue, writes_exactly)
-{
-    const dialogue& d = GetParam();
-    const outcome run = run_program("pntoalg", d.typed);
-    EXPECT_FALSE(run.timed_out);
-    EXPECT_EQ(run.out, d.written);
-    EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.status, d.status);
-}
+TEST_P(pntoalg_dialogue, writes_exactly) { expect_dialogue("pntoalg", GetParam()); }
 
 // End of input may come at any byte: mid-line, before the line end, before the key.
 TEST_P(pntoalg_dialogue, every_cut_ends) { expect_every_cut_ends("pntoalg", GetParam().typed); }
 
-INSTANTIATE_TEST_SUITE_P(table, pntoalg_dialogue, testing::ValuesIn(dialogues),
-                         [](const testing::TestParamInfo<dialogue>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(table, pntoalg_dialogue, testing::ValuesIn(dialogues), row_name);
 
 } // namespace

@@ -16,14 +16,6 @@ using namespace std::string_literals; // "..."s keeps a NUL typed inside a line
 const std::string prompt = "  please enter postfix: ";
 const std::string empty_pop = "\n  the folder is empty ";
 
-std::string repeated(const std::string& text, int count)
-{
-    std::string all;
-    for (int k = 0; k < count; ++k)
-        all += text;
-    return all;
-}
-
 struct dialogue {
     const char* name;
     std::string typed;
