@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -21,6 +22,20 @@
 #include <unistd.h>
 
 extern char** environ;
+
+std::string column_sum(const std::string& a, const std::string& b)
+{
+    std::string digits;
+    int carry = 0;
+    for (std::size_t k = 0; k < std::max(a.size(), b.size()) || carry != 0; ++k) {
+        const int x = k < a.size() ? a[a.size() - 1 - k] - '0' : 0;
+        const int y = k < b.size() ? b[b.size() - 1 - k] - '0' : 0;
+        digits += static_cast<char>('0' + (x + y + carry) % 10);
+        carry = (x + y + carry) / 10;
+    }
+    std::reverse(digits.begin(), digits.end());
+    return digits;
+}
 
 std::string program_path(const std::string& name) { return std::string(PROGRAM_DIR) + "/" + name; }
 

@@ -38,6 +38,11 @@ std::string program_path(const std::string& name);
 // `count` NUL characters: the fill that result buffers are written with.
 inline std::string nuls(std::size_t count) { return std::string(count, '\0'); }
 
+// a + b, for two texts of decimal digits, added one column at a time: as many digits as
+// the longer has, and one more for a carry out of the last column. A road to the sum
+// independent of the adders' groups of three.
+std::string column_sum(const std::string& a, const std::string& b);
+
 // `text`, `count` times over.
 inline std::string repeated(const std::string& text, int count)
 {

@@ -92,20 +92,12 @@ TEST_P(numchain_dialogue, every_cut_ends) { expect_every_cut_ends("numchain", Ge
 
 INSTANTIATE_TEST_SUITE_P(table, numchain_dialogue, testing::ValuesIn(dialogues), row_name);
 
-// Column addition one decimal digit at a time: a different road to the same sum.
+// The sum as numchain writes it: no leading zeros, and 0 for nothing at all.
 std::string decimal_sum(const std::string& a, const std::string& b)
 {
-    std::string digits;
-    int carry = 0;
-    for (std::size_t k = 0; k < std::max(a.size(), b.size()) || carry != 0; ++k) {
-        const int x = k < a.size() ? a[a.size() - 1 - k] - '0' : 0;
-        const int y = k < b.size() ? b[b.size() - 1 - k] - '0' : 0;
-        digits += static_cast<char>('0' + (x + y + carry) % 10);
-        carry = (x + y + carry) / 10;
-    }
-    std::reverse(digits.begin(), digits.end());
-    const std::size_t first = std::min(digits.find_first_not_of('0'), digits.size() - 1);
-    return digits.empty() ? "0" : digits.substr(first);
+    const std::string digits = column_sum(a, b);
+    const std::size_t first = digits.find_first_not_of('0');
+    return first == std::string::npos ? "0" : digits.substr(first);
 }
 
 // A's most significant group: its leftmost one to three characters, as a number.

@@ -160,23 +160,11 @@ INSTANTIATE_TEST_SUITE_P(table, numring_refusal, testing::ValuesIn(refused_words
 
 // ---- Long numbers ---------------------------------------------------------------------
 
-// Column addition one decimal digit at a time on the numbers' decimal text, each block
-// written as three digits: a different road to the same sum.
+// The sum of two numbers' decimal text as numring writes it, in whole blocks of three.
 std::string decimal_sum(const std::string& a, const std::string& b)
 {
-    std::string digits;
-    int carry = 0;
-    for (std::size_t k = 0; k < std::max(a.size(), b.size()) || carry != 0; ++k) {
-        const int x = k < a.size() ? a[a.size() - 1 - k] - '0' : 0;
-        const int y = k < b.size() ? b[b.size() - 1 - k] - '0' : 0;
-        digits += static_cast<char>('0' + (x + y + carry) % 10);
-        carry = (x + y + carry) / 10;
-    }
-    // numring shows the sum in whole blocks of three.
-    while (digits.size() % 3 != 0)
-        digits += '0';
-    std::reverse(digits.begin(), digits.end());
-    return digits;
+    const std::string digits = column_sum(a, b);
+    return std::string((3 - digits.size() % 3) % 3, '0') + digits;
 }
 
 // A random number of `count` blocks: what is typed for it, and its decimal text.
