@@ -152,7 +152,7 @@ TEST_P(numring_refusal, drops_the_word_and_asks_again)
 {
     const std::string& word = GetParam().word;
     expect_run("numring", run_program("numring", "1 " + word + " 2 -1\n3 -1\n"),
-          first_label + taken(1) + refused + taken(2) + second_label + taken(2) + sum_label + "001005", 0);
+               first_label + taken(1) + refused + taken(2) + second_label + taken(2) + sum_label + "001005", 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(table, numring_refusal, testing::ValuesIn(refused_words),
