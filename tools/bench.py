@@ -3,7 +3,7 @@
 
 numchain takes two numbers of 10^6 and of 10^7 digits, beside bc at 10^6 digits; numring
 takes two numbers of 10^5 and of 10^6 blocks. Each sum is checked against Python's decimal
-arithmetic. Wall time is the best of three runs; peak memory is the child's largest
+arithmetic. Wall time is the best of five runs; peak memory is the child's largest
 resident set, as GNU time reports it. Usage: tools/bench.py [program folder], by default build/default/bin.
 """
 
@@ -17,7 +17,7 @@ import tempfile
 import time
 
 BIN = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "build", "default", "bin")
-RUNS = 3
+RUNS = 5
 GNU_TIME = "/usr/bin/time"
 EXACT = decimal.Context(prec=decimal.MAX_PREC, Emax=decimal.MAX_EMAX)
 
@@ -30,29 +30,29 @@ def random_number(rng, digits):
     return str(rng.randrange(1, 10)) + "".join(rng.choices("0123456789", k=digits - 1))
 
 
-def measure(command, input_path, env=None):
-    """Runs command with input_path as standard input; gives (best seconds, peak KB, output).
+def run(command, input_path, env=None):
+    """Runs command once with input_path as standard input; gives (seconds, output, stderr)."""
+    with open(input_path, "rb") as stdin, tempfile.TemporaryFile() as stdout, \
+            tempfile.TemporaryFile() as stderr:
+        start = time.perf_counter()
+        status = subprocess.call(command, stdin=stdin, stdout=stdout, stderr=stderr, env=env)
+        seconds = time.perf_counter() - start
+        if status != 0:
+            sys.exit(f"{command[0]} failed with status {status}")
+        stdout.seek(0)
+        stderr.seek(0)
+        return seconds, stdout.read(), stderr.read()
 
-    GNU time starts the command and reports its peak memory: a child started from this
+
+def measure(command, input_path, env=None):
+    """Gives (best seconds of RUNS runs, peak KB, output) of command on input_path.
+
+    The peak memory comes from one more run under GNU time: a child started from this
     script itself would count the script's own memory, copied into it before the exec.
     """
-    best, peak, output = None, 0, b""
-    for _ in range(RUNS):
-        with open(input_path, "rb") as stdin, tempfile.TemporaryFile() as stdout, \
-                tempfile.TemporaryFile() as stderr:
-            start = time.perf_counter()
-            status = subprocess.call([GNU_TIME, "-f", "%M"] + command, stdin=stdin, stdout=stdout,
-                                     stderr=stderr, env=env)
-            seconds = time.perf_counter() - start
-            if status != 0:
-                sys.exit(f"{command[0]} failed with status {status}")
-            stdout.seek(0)
-            output = stdout.read()
-            stderr.seek(0)
-            kb = int(stderr.read().split()[-1])
-        best = seconds if best is None else min(best, seconds)
-        peak = max(peak, kb)
-    return best, peak, output
+    timed = [run(command, input_path, env) for _ in range(RUNS)]
+    _, _, report = run([GNU_TIME, "-f", "%M"] + command, input_path, env)
+    return min(seconds for seconds, _, _ in timed), int(report.split()[-1]), timed[0][1]
 
 
 def check(label, written, expected):
@@ -105,7 +105,7 @@ def main():
             sys.exit(f"bench: {tool} is missing (Debian packages time and bc)")
     rng = random.Random(20261222)
     with tempfile.TemporaryDirectory() as folder:
-        print("numchain, two numbers of n digits each (best of 3)")
+        print("numchain, two numbers of n digits each (best of 5)")
         a, b, t6, kb6 = bench_numchain(rng, 10**6, folder)
         _, _, t7, kb7 = bench_numchain(rng, 10**7, folder)
         tbc, kbbc = bench_bc(a, b, folder)
@@ -118,7 +118,7 @@ def main():
         per_digit = kb7 * 1024 / 10**7
         print(f"  peak memory at 10^7: {per_digit:.1f} bytes a digit (target at most 40: {verdict(per_digit <= 40)})")
 
-        print("numring, two numbers of n blocks each (best of 3)")
+        print("numring, two numbers of n blocks each (best of 5)")
         r5, rkb5 = bench_numring(rng, 10**5, folder)
         r6, rkb6 = bench_numring(rng, 10**6, folder)
         print(f"  {'':18}{'time':>10}{'peak memory':>14}{'bytes/block':>13}")
