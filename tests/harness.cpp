@@ -191,6 +191,19 @@ outcome run_program(const std::string& name, const std::string& input,
     return result;
 }
 
+void expect_run(const std::string& program, const outcome& run, const std::string& written, int status)
+{
+    EXPECT_FALSE(run.timed_out);
+    EXPECT_EQ(run.out, written);
+    EXPECT_EQ(run.status, status);
+    if (status == 0) {
+        EXPECT_EQ(run.err, "");
+    } else {
+        EXPECT_EQ(run.err.rfind(program + ": ", 0), 0u) << run.err;
+        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+    }
+}
+
 void expect_every_cut_ends(const std::string& name, const std::string& typed,
                            const std::function<int(const std::string& cut)>& status_for)
 {

@@ -24,6 +24,10 @@ struct outcome {
 outcome run_program(const std::string& name, const std::string& input,
                     std::chrono::milliseconds limit = std::chrono::seconds(20));
 
+// Checks a finished run of `program`: every byte written, the status, and standard error,
+// which stays empty but for a non-zero status, which one line starting "program: " explains.
+void expect_run(const std::string& program, const outcome& run, const std::string& written, int status);
+
 // Runs `name` on every prefix of `typed`, from nothing to all of it, as if the input ended
 // there: mid-line, mid-number, before the last line end. Expects each run to end within
 // the time limit, with no sanitizer report, and with the status that `status_for` gives
