@@ -11,6 +11,13 @@
 // Invariant: -1 <= top <= 49; item[0..top] are the elements, item[0] the bottom one and
 // item[top] the top one; the cells above top are stale and never read.
 // Every operation takes constant time; the object holds its array and allocates nothing.
+//
+// Why the tagged reads report through a flag: in algtorpn an empty stack is no error but
+// a normal state (an operator arrives with nothing waiting; a ')' finds no '('). The
+// caller must decide what an empty stack means, so the read tells it, through u_f, and
+// writes nothing: no message can land in the output, as the character stack's can in the
+// other converters. x is left as it was, so the caller's variable never holds a made-up
+// character.
 class stack {
     static constexpr std::int16_t capacity = 50;
 

@@ -8,6 +8,14 @@
 // newest; the cells above top are stale and never read.
 // A stack has no valid state until null has been called on it. Every operation takes
 // constant time and allocates nothing.
+//
+// Why an array and an index: a line has at most 18 characters, so 100 cells are more than
+// any converter needs, and nothing is ever allocated. Why pop and top report trouble
+// themselves: the stack writes its message to the console at once and gives the
+// character with code 0, and the caller goes on as though it had got an operator. That is
+// why "the folder is empty" can stand in the middle of a result, with a NUL where the
+// operator was due. Both give a 16-bit value, the character widened with its sign, and
+// every caller stores it back into a signed char, which gives the same character again.
 struct stack {
     signed char x[100];
     std::int16_t top;
