@@ -1,0 +1,92 @@
+// answer_rpntoalg_nine: rpntoalg with '9' as an operand, the ten digits 0 to 9.
+//
+//   $ printf '19+\n' | answer_rpntoalg_nine | tr '\0' '.'
+//
+//     please enter post fix:
+//     in fix is: ...............(1+9)
+//
+// The program is converters/rpntoalg.cpp but for its character classes, which are its own
+// here: the shared ones in converters/character_classes.h take '0' to '8' only, and there
+// 19+ gives 20 NULs.
+
+#include "console.h"
+#include "stack.h"
+
+#include <cstdint>
+#include <iostream>
+
+namespace {
+
+// The five operators: '*', '+', '-', '/' and '$'.
+bool is_operator(signed char c)
+{
+    return c == '*' || c == '+' || c == '-' || c == '/' || c == '$';
+}
+
+// The answer: an operand is one of the ten digits, '0' to '9'. The shared test is
+// c > '/' && c < '9', which stops one short.
+bool is_operand(signed char c) { return c >= '0' && c <= '9'; }
+
+} // namespace
+
+int main()
+{
+    signed char t[20] = {};  // the line read
+    signed char ch[20] = {}; // the result, all NUL to begin with
+    stack s;
+
+    clrscr();
+    null(&s);
+    std::cout << "\n  please enter post fix:";
+    get_line(t, 19); // at most 18 characters, then a NUL: t[18] or earlier
+    const std::int16_t n = line_length(t);
+
+    // One pass, from the last character of the line to the first. Characters are placed
+    // in ch from position 19 leftwards; one that would fall before position 0 is dropped,
+    // but m goes down all the same.
+    std::int16_t m = 19;
+    auto place = [&ch, &m](signed char c) {
+        if (m >= 0)
+            ch[m] = c;
+        --m;
+    };
+    for (std::int16_t i = static_cast<std::int16_t>(n - 1); i >= 0; --i) {
+        const signed char c = t[i];
+        if (is_operator(c)) {
+            push(c, &s);
+        } else if (is_operand(c)) {
+            // The character in front of c; before position 0 there is none, which counts
+            // as NUL: neither operand nor operator.
+            const signed char p = i > 0 ? t[i - 1] : '\0';
+            if (is_operand(p)) {
+                // (p op c), preceded by the operator that joins it to the text on its
+                // left, if one waits. On an empty stack pop writes its message and gives
+                // NUL, which takes op's place.
+                place(')');
+                place(c);
+                place(static_cast<signed char>(pop(&s)));
+                place(p);
+                place('(');
+                if (!empty(&s))
+                    place(static_cast<signed char>(pop(&s)));
+                --i; // p is taken
+            } else if (is_operator(p)) {
+                // op c; p waits on the stack for the operand in front of it.
+                place(c);
+                if (!empty(&s))
+                    place(static_cast<signed char>(pop(&s)));
+                push(p, &s);
+                --i; // p is taken
+            }
+            // Otherwise c has nothing usable in front of it and is lost.
+        }
+    }
+
+    // All 20 positions, NULs included. Operators still on the stack are dropped.
+    std::cout << "\n  in fix is: ";
+    for (std::int16_t k = 0; k < 20; ++k)
+        std::cout << ch[k];
+
+    getch();
+    return 0;
+}
