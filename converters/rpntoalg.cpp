@@ -17,6 +17,7 @@
 
 #include "character_classes.h"
 #include "console.h"
+#include "expression_line.h"
 #include "stack.h"
 
 #include <cstdint>
