@@ -26,20 +26,20 @@
 
 int main()
 {
-    signed char t[20] = {};  // the line read; later the infix text mirrored
-    signed char ch[20] = {}; // the result, all NUL to begin with
+    signed char t[buffer_size] = {};  // the line read; later the infix text mirrored
+    signed char ch[buffer_size] = {}; // the result, all NUL to begin with
     stack s;
 
     clrscr();
     null(&s);
     std::cout << "  please enter postfix: ";
-    get_line(t, 19); // at most 18 characters, then a NUL: t[18] or earlier
+    get_line(t, read_limit);
     const std::int16_t n = line_length(t);
 
     // First pass, from the last character of the line to the first. Characters are
     // placed in ch from position 19 leftwards; one that would fall before position 0
     // is dropped, but m goes down all the same.
-    std::int16_t m = 19;
+    std::int16_t m = buffer_size - 1;
     auto place = [&ch, &m](signed char c) {
         if (m >= 0)
             ch[m] = c;
@@ -77,9 +77,9 @@ int main()
 
     // The infix line: all 20 positions, NULs included, each also copied mirrored into t.
     std::cout << "\n  infix is :";
-    for (std::int16_t k = 0; k < 20; ++k) {
+    for (std::int16_t k = 0; k < buffer_size; ++k) {
         std::cout << ch[k];
-        t[19 - k] = ch[k];
+        t[buffer_size - 1 - k] = ch[k];
     }
     std::cout << "\n";
 
