@@ -1,6 +1,6 @@
 // rpnsplit: reads a postfix expression and writes it twice: as an infix line without
 // parentheses, and as an operator-first line in which every operator has changed places
-// with the operand in front of it.
+// with the character in front of it.
 //
 //   $ printf '12+3*\n' | rpnsplit | tr '\0' '.'
 //     please enter postfix:
