@@ -17,7 +17,8 @@
 // significant first and reverses them. A sum's node keeps its whole column sum, carry
 // included (999 + 999 leaves 1998, where numring's ring keeps 998): only its three low
 // digits are ever written. There is no header node, so every append first asks whether
-// the chain is empty (`*s == nullptr` in stoi); numring's ring has none of that test.
+// the chain is empty (`*s == nullptr` in numchain's append); numring's ring needs no such
+// test.
 struct number {
     std::int16_t info;    // the group's value: 0 to 999 in a number, up to 1999 in a sum
     struct number* link;  // the next more significant group, or null

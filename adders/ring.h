@@ -12,8 +12,8 @@
 // them in reverse. For every node p: p->right->left == p and p->left->right == p.
 //
 // Why a header node: an empty ring is still one node, linked to itself, so makelist
-// appends the same four links whether the ring is empty or not (numchain's stoi needs a
-// case for the empty chain), and a walk ends when it comes back to the header, with no
+// appends the same four links whether the ring is empty or not (numchain's append needs
+// a case for the empty chain), and a walk ends when it comes back to the header, with no
 // null to test. Why blocks go in just left of the header: a number is typed most
 // significant block first, so walking left meets it least significant first, the way the
 // carry runs; the sum is appended least significant first, so walking left meets it most
