@@ -146,8 +146,8 @@ void save_seed(const std::string& name, const std::string& input)
         return;
     // FNV-1a, so that an input typed by several tests is saved once, under one name.
     std::uint64_t hash = 14695981039346656037u;
-    for (const unsigned char c : input) {
-        hash ^= c;
+    for (const char c : input) {
+        hash ^= static_cast<unsigned char>(c);
         hash *= 1099511628211u;
     }
     char file[17];

@@ -156,7 +156,7 @@ TEST_P(numring_refusal, drops_the_word_and_asks_again)
 }
 
 INSTANTIATE_TEST_SUITE_P(table, numring_refusal, testing::ValuesIn(refused_words),
-                         [](const testing::TestParamInfo<refused_word>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<refused_word>& row) { return row.param.name; });
 
 // ---- Long numbers ---------------------------------------------------------------------
 

@@ -99,6 +99,6 @@ TEST_P(rpnsplit_dialogue, writes_exactly)
 TEST_P(rpnsplit_dialogue, every_cut_ends) { expect_every_cut_ends("rpnsplit", GetParam().typed); }
 
 INSTANTIATE_TEST_SUITE_P(table, rpnsplit_dialogue, testing::ValuesIn(dialogues),
-                         [](const testing::TestParamInfo<dialogue>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<dialogue>& row) { return row.param.name; });
 
 } // namespace

@@ -90,6 +90,6 @@ TEST_P(rpntoalg_dialogue, writes_exactly)
 TEST_P(rpntoalg_dialogue, every_cut_ends) { expect_every_cut_ends("rpntoalg", GetParam().typed); }
 
 INSTANTIATE_TEST_SUITE_P(table, rpntoalg_dialogue, testing::ValuesIn(dialogues),
-                         [](const testing::TestParamInfo<dialogue>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<dialogue>& row) { return row.param.name; });
 
 } // namespace
