@@ -22,7 +22,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
+// Declared by <unistd.h> only where _GNU_SOURCE is defined, as g++ happens to do.
+extern char** environ; // NOLINT(readability-redundant-declaration)
 
 std::string column_sum(const std::string& a, const std::string& b)
 {
@@ -182,6 +183,7 @@ outcome run_program(const std::string& name, const std::string& input,
 
     std::vector<std::string> command = command_for(program_path(name));
     std::vector<char*> argv;
+    argv.reserve(command.size() + 1);
     for (std::string& word : command)
         argv.push_back(word.data());
     argv.push_back(nullptr);

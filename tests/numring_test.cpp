@@ -205,10 +205,8 @@ TEST(numring_long_numbers, sum_matches_digit_by_digit_addition)
 
 TEST(numring_long_numbers, carry_runs_through_every_block)
 {
-    std::string nines;
-    for (int k = 0; k < 6000; ++k)
-        nines += "999 ";
-    const std::string zeros = std::string(6000 * 3, '0');
+    const std::string nines = repeated("999 ", 6000);
+    const std::string zeros = repeated("000", 6000);
     expect_run("numring", run_program("numring", nines + "-1\n1 -1\n"), sum_of(6001, 2, "001" + zeros), 0);
     expect_run("numring", run_program("numring", "1 -1\n" + nines + "-1\n"), sum_of(2, 6001, "001" + zeros), 0);
 }
