@@ -19,6 +19,8 @@
 
 namespace {
 
+using namespace std::string_literals; // "..."s keeps a NUL inside; "\xe9"s + "1" ends the escape
+
 const std::string first_label = "\n  enter first number(-1) to End:\n";
 const std::string second_label = "\n  enter second number(-1) to End:\n";
 const std::string prompt = "\n  one block(3 digit):";
@@ -142,7 +144,7 @@ const std::vector<refused_word> refused_words = {
     {"two_signs", "+-5"},
     {"two_minus_signs", "--5"},
     {"sign_behind", "5-"},
-    {"nul_inside", std::string("1\0" "2", 3)},
+    {"nul_inside", "1\0"s + "2"},
     {"high_code", "\xe9"},
 };
 
