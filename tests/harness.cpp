@@ -210,8 +210,11 @@ outcome run_program(const std::string& name, const std::string& input,
     const auto deadline = std::chrono::steady_clock::now() + limit;
     // fds[k] watches *ends[k]; a closed end is polled as -1, which poll passes over.
     descriptor* ends[3] = {&out.read_end, &err.read_end, &in.write_end};
-    pollfd fds[3] = {{out.read_end.get(), POLLIN, 0}, {err.read_end.get(), POLLIN, 0},
-                     {in.write_end.get(), POLLOUT, 0}};
+    pollfd fds[3] = {
+        {out.read_end.get(), POLLIN, 0},
+        {err.read_end.get(), POLLIN, 0},
+        {in.write_end.get(), POLLOUT, 0},
+    };
     const auto close_end = [&](int k) {
         ends[k]->close_now();
         fds[k].fd = -1;
