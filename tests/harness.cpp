@@ -165,8 +165,7 @@ bool has_sanitizer_report(const std::string& err)
 
 } // namespace
 
-outcome run_program(const std::string& name, const std::string& input,
-                    std::chrono::milliseconds limit)
+outcome run_program(const std::string& name, const std::string& input, std::chrono::milliseconds limit)
 {
     save_seed(name, input);
     pipe_ends in = make_pipe();
@@ -243,8 +242,8 @@ outcome run_program(const std::string& name, const std::string& input,
         }
         if (fds[2].fd >= 0 && fds[2].revents != 0) {
             const ssize_t sent = (fds[2].revents & POLLOUT)
-                ? write(fds[2].fd, input.data() + written, input.size() - written)
-                : -1;
+                                     ? write(fds[2].fd, input.data() + written, input.size() - written)
+                                     : -1;
             if (sent > 0)
                 written += static_cast<std::size_t>(sent);
             if (written == input.size() || (sent < 0 && errno != EINTR && errno != EAGAIN))

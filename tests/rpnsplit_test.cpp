@@ -77,8 +77,8 @@ const std::vector<dialogue> dialogues = {
     // Only 18 characters of a longer line are read.
     {"nineteen_characters", "12+3*4-5+6/7*8-1+2*\n", "", nuls(2) + "1+2*3-4+5/6*7-8+12",
      "2+1-8*7/6+5-4*3+21"},
-    {"long_line_then_more_lines", "12+3*4-5+6/7*8-1+2*3+4*5-\n12+\n", "",
-     nuls(2) + "1+2*3-4+5/6*7-8+12", "2+1-8*7/6+5-4*3+21"},
+    {"long_line_then_more_lines", "12+3*4-5+6/7*8-1+2*3+4*5-\n12+\n", "", nuls(2) + "1+2*3-4+5/6*7-8+12",
+     "2+1-8*7/6+5-4*3+21"},
 
     // An empty line, and the end of input before or inside the line.
     {"empty_line", "\n", "", nuls(20), ""},
