@@ -22,7 +22,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
+// Declared by <unistd.h> only where _GNU_SOURCE is defined, as g++ happens to do.
+extern char** environ; // NOLINT(readability-redundant-declaration)
 
 std::string column_sum(const std::string& a, const std::string& b)
 {
@@ -146,8 +147,8 @@ void save_seed(const std::string& name, const std::string& input)
         return;
     // FNV-1a, so that an input typed by several tests is saved once, under one name.
     std::uint64_t hash = 14695981039346656037u;
-    for (const unsigned char c : input) {
-        hash ^= c;
+    for (const char c : input) {
+        hash ^= static_cast<unsigned char>(c);
         hash *= 1099511628211u;
     }
     char file[17];
@@ -164,8 +165,7 @@ bool has_sanitizer_report(const std::string& err)
 
 } // namespace
 
-outcome run_program(const std::string& name, const std::string& input,
-                    std::chrono::milliseconds limit)
+outcome run_program(const std::string& name, const std::string& input, std::chrono::milliseconds limit)
 {
     save_seed(name, input);
     pipe_ends in = make_pipe();
@@ -182,6 +182,7 @@ outcome run_program(const std::string& name, const std::string& input,
 
     std::vector<std::string> command = command_for(program_path(name));
     std::vector<char*> argv;
+    argv.reserve(command.size() + 1);
     for (std::string& word : command)
         argv.push_back(word.data());
     argv.push_back(nullptr);
@@ -208,8 +209,11 @@ outcome run_program(const std::string& name, const std::string& input,
     const auto deadline = std::chrono::steady_clock::now() + limit;
     // fds[k] watches *ends[k]; a closed end is polled as -1, which poll passes over.
     descriptor* ends[3] = {&out.read_end, &err.read_end, &in.write_end};
-    pollfd fds[3] = {{out.read_end.get(), POLLIN, 0}, {err.read_end.get(), POLLIN, 0},
-                     {in.write_end.get(), POLLOUT, 0}};
+    pollfd fds[3] = {
+        {out.read_end.get(), POLLIN, 0},
+        {err.read_end.get(), POLLIN, 0},
+        {in.write_end.get(), POLLOUT, 0},
+    };
     const auto close_end = [&](int k) {
         ends[k]->close_now();
         fds[k].fd = -1;
@@ -238,8 +242,8 @@ outcome run_program(const std::string& name, const std::string& input,
         }
         if (fds[2].fd >= 0 && fds[2].revents != 0) {
             const ssize_t sent = (fds[2].revents & POLLOUT)
-                ? write(fds[2].fd, input.data() + written, input.size() - written)
-                : -1;
+                                     ? write(fds[2].fd, input.data() + written, input.size() - written)
+                                     : -1;
             if (sent > 0)
                 written += static_cast<std::size_t>(sent);
             if (written == input.size() || (sent < 0 && errno != EINTR && errno != EAGAIN))
