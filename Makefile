@@ -48,7 +48,7 @@ bench: build
 # The plain build's compile commands tell clang-tidy how each source is compiled; the
 # project's own sources only, four at a time.
 tidy: build
-	run-clang-tidy -p build/default -quiet -j 4 '/(adders|console|converters|stack|tests)/[^/]*\.cpp$$'
+	run-clang-tidy -p build/default -quiet -j 4 '/(adders|console|converters|stack|tests|docs/answers)/[^/]*\.cpp$$'
 
 install: build
 	cmake --install build/default --prefix $(PREFIX)

@@ -20,10 +20,7 @@
 namespace {
 
 // The five operators: '*', '+', '-', '/' and '$'.
-bool is_operator(signed char c)
-{
-    return c == '*' || c == '+' || c == '-' || c == '/' || c == '$';
-}
+bool is_operator(signed char c) { return c == '*' || c == '+' || c == '-' || c == '/' || c == '$'; }
 
 // The answer: an operand is one of the ten digits, '0' to '9'. The shared test is
 // c > '/' && c < '9', which stops one short.
@@ -51,9 +48,7 @@ int main()
         if (is_operator(c)) {
             push(c, &s);
         } else if (is_operand(c)) {
-            // The character in front of c; before position 0 there is none, which counts
-            // as NUL: neither operand nor operator.
-            const signed char p = i > 0 ? t[i - 1] : '\0';
+            const signed char p = character_at(t, i - 1); // the character in front of c
             if (is_operand(p)) {
                 // (p op c), preceded by the operator that joins it to the text on its left.
                 --i; // p is taken

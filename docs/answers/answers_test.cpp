@@ -32,9 +32,13 @@ const std::vector<answer_run> runs = {
 
     // Right from the header is the order typed; the count and the links agree.
     {"walk_two_blocks", "answer_ring_walk", "1 999 -1\n",
-     "right from the header: 1 999\nleft from the header: 999 1\ncount 2, blocks met 2, every link matched\n"},
+     "right from the header: 1 999\n"
+     "left from the header: 999 1\n"
+     "count 2, blocks met 2, every link matched\n"},
     {"walk_empty_ring", "answer_ring_walk", "-1\n",
-     "right from the header:\nleft from the header:\ncount 0, blocks met 0, every link matched\n"},
+     "right from the header:\n"
+     "left from the header:\n"
+     "count 0, blocks met 0, every link matched\n"},
 
     // With '9' an operand, the lines that rpntoalg empties come out whole.
     {"nine_in_a_pair", "answer_rpntoalg_nine", "19+\n", rpntoalg_prompt + nuls(15) + "(1+9)"},
