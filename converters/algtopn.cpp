@@ -14,13 +14,15 @@
 
 #include "character_classes.h"
 #include "console.h"
+#include "program.h"
 #include "stack.h"
 
 #include <cstdint>
 #include <iostream>
 
-int main()
-{
+int main(int argc, char* argv[])
+try {
+    start_program(argc, argv, {"algtopn", "Rewrite an infix expression in prefix form, every operator moved in front of the\ncharacter before it."});
     signed char ch[20] = {}; // the result: positions 0 to n - 1, then NULs
     signed char t[20] = {};  // the line: at most 18 characters, then a NUL
     stack s;
@@ -60,5 +62,7 @@ int main()
     for (const signed char c : ch)
         std::cout << c;
     getch();
-    return 0;
+    return finish_program(0);
+} catch (...) {
+    return report_failure();
 }

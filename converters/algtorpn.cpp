@@ -15,6 +15,7 @@
 // and the program waits for a key at the end.
 
 #include "console.h"
+#include "program.h"
 #include "tagged_stack.h"
 
 #include <cstdint>
@@ -96,8 +97,9 @@ void convert(const signed char* i_f, signed char* p_f)
     p_f[j] = '\0';
 }
 
-int main()
-{
+int main(int argc, char* argv[])
+try {
+    start_program(argc, argv, {"algtorpn", "Rewrite an infix expression with parentheses in postfix form, by the priorities\nof its operators."});
     signed char i_f[line_size];
     signed char p_f[line_size];
     clrscr();
@@ -110,5 +112,7 @@ int main()
     for (std::int16_t i = 0; p_f[i] != '\0'; ++i)
         std::cout << ' ' << p_f[i];
     getch();
-    return 0;
+    return finish_program(0);
+} catch (...) {
+    return report_failure();
 }

@@ -13,6 +13,7 @@
 
 #include "character_classes.h"
 #include "console.h"
+#include "program.h"
 #include "stack.h"
 
 #include <cstdint>
@@ -29,8 +30,9 @@ std::int16_t write_operand_run(const signed char* t, std::int16_t i)
     return i;
 }
 
-int main()
-{
+int main(int argc, char* argv[])
+try {
+    start_program(argc, argv, {"flatrpn", "Rewrite an expression in postfix order, in one pass from left to right and\nwithout priorities."});
     signed char t[20] = {}; // the line: at most 18 characters, then a NUL
     stack s;
 
@@ -59,5 +61,7 @@ int main()
     }
 
     getch();
-    return 0;
+    return finish_program(0);
+} catch (...) {
+    return report_failure();
 }

@@ -18,6 +18,7 @@
 
 #include "character_classes.h"
 #include "console.h"
+#include "program.h"
 #include "stack.h"
 
 #include <cstdint>
@@ -31,8 +32,9 @@ void write_popped(stack* s)
     std::cout << ch;
 }
 
-int main()
-{
+int main(int argc, char* argv[])
+try {
+    start_program(argc, argv, {"pntoalg", "Rewrite a prefix expression in infix form, each pair of adjacent operands in\nparentheses."});
     signed char t[20] = {}; // the line: at most 18 characters, then a NUL
     stack s;
 
@@ -75,5 +77,7 @@ int main()
     }
 
     getch();
-    return 0;
+    return finish_program(0);
+} catch (...) {
+    return report_failure();
 }

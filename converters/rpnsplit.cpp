@@ -18,13 +18,15 @@
 
 #include "character_classes.h"
 #include "console.h"
+#include "program.h"
 #include "stack.h"
 
 #include <cstdint>
 #include <iostream>
 
-int main()
-{
+int main(int argc, char* argv[])
+try {
+    start_program(argc, argv, {"rpnsplit", "Rewrite a postfix expression as an infix line and as an operator-first line."});
     signed char t[20] = {};  // the line read; later the infix text mirrored
     signed char ch[20] = {}; // the result, all NUL to begin with
     stack s;
@@ -109,5 +111,7 @@ int main()
         std::cout << ch[k];
 
     getch();
-    return 0;
+    return finish_program(0);
+} catch (...) {
+    return report_failure();
 }

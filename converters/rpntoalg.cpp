@@ -17,13 +17,15 @@
 
 #include "character_classes.h"
 #include "console.h"
+#include "program.h"
 #include "stack.h"
 
 #include <cstdint>
 #include <iostream>
 
-int main()
-{
+int main(int argc, char* argv[])
+try {
+    start_program(argc, argv, {"rpntoalg", "Rewrite a postfix expression in infix form, each pair of adjacent operands in\nparentheses."});
     signed char t[20] = {};  // the line read
     signed char ch[20] = {}; // the result, all NUL to begin with
     stack s;
@@ -81,5 +83,7 @@ int main()
         std::cout << ch[k];
 
     getch();
-    return 0;
+    return finish_program(0);
+} catch (...) {
+    return report_failure();
 }
