@@ -106,36 +106,87 @@ bool has_sanitizer_report(const std::string& err)
 outcome run_program(const std::string& name, const std::string& input,
                     std::chrono::milliseconds limit)
 {
+    return run_program(name, input, child_setup{}, limit);
+}
+
+namespace {
+
+// Connects the child's descriptor `fd` as `how` says; `pipe_end` is its end of the usual pipe.
+void connect(posix_spawn_file_actions_t& actions, int fd, connection how, const char* file, int pipe_end)
+{
+    switch (how) {
+    case connection::pipe:
+    case connection::unread_pipe:
+        posix_spawn_file_actions_adddup2(&actions, pipe_end, fd);
+        break;
+    case connection::closed:
+        posix_spawn_file_actions_addclose(&actions, fd);
+        break;
+    case connection::file:
+        posix_spawn_file_actions_addopen(&actions, fd, file, fd == STDIN_FILENO ? O_RDONLY : O_WRONLY, 0);
+        break;
+    }
+}
+
+} // namespace
+
+outcome run_program(const std::string& name, const std::string& input, const child_setup& setup,
+                    std::chrono::milliseconds limit)
+{
     save_seed(name, input);
+    // The program may stop reading early: then the rest of the input is dropped below, as
+    // a pipe would drop it, and this process must not die of it.
+    std::signal(SIGPIPE, SIG_IGN);
     const pipe_ends in = make_pipe(), out = make_pipe(), err = make_pipe();
     // Only this end of the child's input is ours: a full pipe must not stall the loop below.
     fcntl(in.write_end, F_SETFL, fcntl(in.write_end, F_GETFL) | O_NONBLOCK);
+    int from_child = out.read_end;
+    if (setup.output == connection::unread_pipe) {
+        close(from_child);
+        from_child = -1;
+    }
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in.read_end, STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, out.write_end, STDOUT_FILENO);
+    connect(actions, STDIN_FILENO, setup.input, setup.input_file, in.read_end);
+    connect(actions, STDOUT_FILENO, setup.output, setup.output_file, out.write_end);
     posix_spawn_file_actions_adddup2(&actions, err.write_end, STDERR_FILENO);
+    // The child would inherit this process's ignored SIGPIPE: give it the default, as a
+    // shell does, unless the test asks for it ignored.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t default_signals;
+    sigemptyset(&default_signals);
+    if (!setup.ignore_sigpipe)
+        sigaddset(&default_signals, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &default_signals);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
 
     std::vector<std::string> command = command_for(program_path(name));
+    command.insert(command.end(), setup.arguments.begin(), setup.arguments.end());
     std::vector<char*> argv;
     for (std::string& word : command)
         argv.push_back(word.data());
     argv.push_back(nullptr);
     pid_t child;
     // The p variant finds a wrapper such as valgrind on the PATH.
-    const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    const int spawned = posix_spawnp(&child, argv[0], &actions, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
     close(in.read_end);
     close(out.write_end);
     close(err.write_end);
     if (spawned != 0)
         throw std::runtime_error(std::string("cannot start ") + argv[0] + ": " + std::strerror(spawned));
+    // The program allocates for its input only once the input comes, which is below.
+    if (setup.address_space != RLIM_INFINITY) {
+        const rlimit address_space{setup.address_space, setup.address_space};
+        if (prlimit(child, RLIMIT_AS, &address_space, nullptr) != 0)
+            throw std::runtime_error(std::string("prlimit: ") + std::strerror(errno));
+    }
 
     // Feed the input and drain both outputs together, so that neither side can block the
-    // other however much it writes. The program may stop reading early: then the rest of
-    // the input is dropped, as a pipe would drop it.
-    std::signal(SIGPIPE, SIG_IGN);
+    // other however much it writes.
     outcome result;
     std::size_t written = 0;
     int to_child = in.write_end;
@@ -144,7 +195,7 @@ outcome run_program(const std::string& name, const std::string& input,
         to_child = -1;
     }
     const auto deadline = std::chrono::steady_clock::now() + limit;
-    pollfd fds[3] = {{out.read_end, POLLIN, 0}, {err.read_end, POLLIN, 0}, {to_child, POLLOUT, 0}};
+    pollfd fds[3] = {{from_child, POLLIN, 0}, {err.read_end, POLLIN, 0}, {to_child, POLLOUT, 0}};
     std::string* sinks[2] = {&result.out, &result.err};
     while (fds[0].fd >= 0 || fds[1].fd >= 0) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
