@@ -26,6 +26,14 @@ void write_report(const char* text, const char* reason = nullptr)
 
 bool line_open_at_terminal() { return output_line_open() && isatty(STDOUT_FILENO) == 1; }
 
+// Flushes std::cout, and at a terminal ends the line it left open.
+void end_output_line()
+{
+    std::cout.flush();
+    if (line_open_at_terminal())
+        std::cout.put('\n').flush();
+}
+
 } // namespace
 
 void start_program(int argc, char* argv[], const program_description& program)
@@ -37,9 +45,7 @@ void start_program(int argc, char* argv[], const program_description& program)
 
 int finish_program(int status)
 {
-    std::cout.flush();
-    if (line_open_at_terminal())
-        write_unfiltered("\n", 1);
+    end_output_line();
     return status;
 }
 
@@ -69,8 +75,6 @@ int report_failure()
 
 void report(const char* problem)
 {
-    std::cout.flush();
-    if (line_open_at_terminal())
-        write_unfiltered("\n", 1);
+    end_output_line();
     write_report(problem);
 }
