@@ -199,11 +199,12 @@ void getch()
     // After the end of input (Ctrl-D at a terminal) the user has said there is no more.
     if (!interactive() || input_reached_end() || tcgetattr(STDIN_FILENO, &saved_modes) != 0)
         return;
-    key_mode_guard guard;
     // Only a key pressed from now on counts: what was typed or pasted before goes, both
-    // what the terminal holds and what std::cin has read and not handed on.
+    // what the terminal holds and what std::cin has read and not handed on. That happens
+    // before the modes change, so a key pressed once they have changed is kept.
     discard_unread_input();
     tcflush(STDIN_FILENO, TCIFLUSH);
+    key_mode_guard guard;
     key_hint hint_while_waiting;
     read_key();
 }
