@@ -14,7 +14,7 @@ class stream_failure : public std::exception {
 public:
     enum class direction { reading, writing };
 
-    stream_failure(direction failed, int error) : failed(failed), error(error) {}
+    stream_failure(direction failed_call, int errno_there) : failed(failed_call), error(errno_there) {}
 
     // "cannot read standard input" or "cannot write standard output".
     const char* what() const noexcept override;

@@ -86,8 +86,8 @@ TEST_P(usage_error, is_reported_with_a_pointer_to_help_and_status_2)
 }
 
 INSTANTIATE_TEST_SUITE_P(table, usage_error, testing::Combine(testing::ValuesIn(programs), testing::ValuesIn(misuses)),
-                         [](const testing::TestParamInfo<usage_error::ParamType>& info) {
-                             return std::get<0>(info.param) + "_" + std::get<1>(info.param).name;
+                         [](const testing::TestParamInfo<usage_error::ParamType>& test) {
+                             return std::get<0>(test.param) + "_" + std::get<1>(test.param).name;
                          });
 
 // The answer to --help is output like any other: a full disk is reported, not ignored.
@@ -117,6 +117,6 @@ TEST_P(command_line, trace_options_leave_standard_output_as_it_is)
 }
 
 INSTANTIATE_TEST_SUITE_P(every_program, command_line, testing::ValuesIn(programs),
-                         [](const testing::TestParamInfo<std::string>& info) { return info.param; });
+                         [](const testing::TestParamInfo<std::string>& test) { return test.param; });
 
 } // namespace

@@ -78,8 +78,8 @@ TEST_P(failing_stream, is_reported_on_one_line_with_its_reason)
 }
 
 INSTANTIATE_TEST_SUITE_P(table, failing_stream, testing::Combine(testing::ValuesIn(programs), testing::ValuesIn(faults)),
-                         [](const testing::TestParamInfo<failing_stream::ParamType>& info) {
-                             return std::get<0>(info.param) + "_" + std::get<1>(info.param).name;
+                         [](const testing::TestParamInfo<failing_stream::ParamType>& test) {
+                             return std::get<0>(test.param) + "_" + std::get<1>(test.param).name;
                          });
 
 // ---- Memory running out ---------------------------------------------------------------
@@ -125,6 +125,6 @@ TEST_P(out_of_memory, is_reported_and_no_sum_is_written)
 }
 
 INSTANTIATE_TEST_SUITE_P(table, out_of_memory, testing::ValuesIn(long_inputs),
-                         [](const testing::TestParamInfo<long_input>& info) { return std::string(info.param.program); });
+                         [](const testing::TestParamInfo<long_input>& test) { return std::string(test.param.program); });
 
 } // namespace
