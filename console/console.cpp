@@ -10,6 +10,7 @@
 #include <iostream>
 
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -142,11 +143,23 @@ private:
     bool taken_over[signal_count];
 };
 
-// Shows the hint for its lifetime, at a terminal that takes escape sequences. Under
-// TERM=dumb nothing is written: there is no way to take the hint back there.
+// Whether the cursor stands past the last column, waiting for the next character to wrap
+// the line. With wrap off the hint would overwrite the line's last character there.
+bool cursor_at_right_margin()
+{
+    winsize size{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0)
+        return false;
+    const std::size_t column = output_column();
+    return column > 0 && column % size.ws_col == 0;
+}
+
+// Shows the hint for its lifetime, at a terminal that takes escape sequences, unless the
+// cursor is at the right margin. Under TERM=dumb nothing is written: there is no way to
+// take the hint back there.
 class key_hint {
 public:
-    key_hint() : shown_(terminal_has_escapes())
+    key_hint() : shown_(terminal_has_escapes() && !cursor_at_right_margin())
     {
         if (shown_) {
             write_unfiltered(hint, sizeof hint - 1);

@@ -51,6 +51,7 @@ int finish_program(int status)
 
 int report_failure()
 {
+    abandon_output(); // no partial result goes out
     // The report starts a line of its own. The terminal that failed may fail this too.
     if (line_open_at_terminal()) {
         [[maybe_unused]] const ssize_t ignored = write(STDOUT_FILENO, "\n", 1);
@@ -58,16 +59,12 @@ int report_failure()
     try {
         throw;
     } catch (const stream_failure& failure) {
-        abandon_output();
         write_report(failure.what(), std::strerror(failure.error));
     } catch (const std::bad_alloc&) {
-        abandon_output();
         write_report("out of memory");
     } catch (const std::exception& unforeseen) {
-        abandon_output();
         write_report(unforeseen.what());
     } catch (...) {
-        abandon_output();
         write_report("unexpected failure");
     }
     return 1;

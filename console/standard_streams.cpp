@@ -1,6 +1,5 @@
 #include "standard_streams.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <iostream>
@@ -20,38 +19,6 @@ namespace {
 // per few kilobytes would cost more than the adding.
 constexpr std::size_t block_size = 1 << 16;
 
-// Reads file descriptor 0 a block at a time.
-class input_buffer : public std::streambuf {
-public:
-    input_buffer() : block_(block_size) { setg(block_.data(), block_.data(), block_.data()); }
-
-    bool reached_end() const { return reached_end_; }
-
-    void discard_unread() { setg(block_.data(), block_.data(), block_.data()); }
-
-protected:
-    int_type underflow() override
-    {
-        if (gptr() < egptr())
-            return traits_type::to_int_type(*gptr());
-        ssize_t got;
-        while ((got = read(STDIN_FILENO, block_.data(), block_.size())) < 0 && errno == EINTR) {
-        }
-        if (got < 0)
-            throw stream_failure(stream_failure::direction::reading, errno);
-        if (got == 0) {
-            reached_end_ = true;
-            return traits_type::eof();
-        }
-        setg(block_.data(), block_.data(), block_.data() + got);
-        return traits_type::to_int_type(*gptr());
-    }
-
-private:
-    std::vector<char> block_;
-    bool reached_end_ = false;
-};
-
 // Writes file descriptor 1 a block at a time.
 //
 // When standard output is a terminal, what the programs write back from their input must
@@ -59,6 +26,9 @@ private:
 // screen or worse. So at a terminal the control characters 1 to 31, but the line end and
 // the tab, and 127 go out as '?'. NUL stays: a terminal shows nothing for it. In a pipe or
 // a file every byte goes out as it is.
+//
+// At a terminal the buffer also counts the columns that the current line takes, for the
+// key wait's hint.
 class output_buffer : public std::streambuf {
 public:
     explicit output_buffer(bool filter_controls) : block_(block_size), filter_controls_(filter_controls)
@@ -75,6 +45,11 @@ public:
     }
 
     bool line_open() const { return last_byte_ != '\n' && last_byte_ != no_byte_yet; }
+
+    std::size_t column() const { return column_; }
+
+    // The terminal echoed a typed line, line end included.
+    void echoed_line() { column_ = 0; }
 
     void abandon()
     {
@@ -125,7 +100,11 @@ private:
         if (n == 0)
             return;
         if (filter_controls_)
-            std::replace_if(first, first + n, is_control, '?');
+            for (char* c = first; c != first + n; ++c) {
+                if (is_control(*c))
+                    *c = '?';
+                count_column(*c);
+            }
         write_all(first, n);
         last_byte_ = static_cast<unsigned char>(first[n - 1]);
     }
@@ -145,6 +124,19 @@ private:
         }
     }
 
+    // What a terminal does with c: a line end goes back to the first column, a tab to the
+    // next multiple of 8; a NUL and the continuation bytes of a UTF-8 character take none.
+    void count_column(char c)
+    {
+        const unsigned char code = static_cast<unsigned char>(c);
+        if (code == '\n')
+            column_ = 0;
+        else if (code == '\t')
+            column_ = (column_ / 8 + 1) * 8;
+        else if (code != 0 && (code < 0x80 || code >= 0xc0))
+            ++column_;
+    }
+
     static bool is_control(char c)
     {
         const unsigned char code = static_cast<unsigned char>(c);
@@ -154,7 +146,47 @@ private:
     std::vector<char> block_;
     const bool filter_controls_;
     int last_byte_ = no_byte_yet;
+    std::size_t column_ = 0; // counted at a terminal only
     bool abandoned_ = false;
+};
+
+// Reads file descriptor 0 a block at a time. A terminal gives one typed line a read, and
+// its echo leaves the cursor in the first column: `screen`, when set, is told so.
+class input_buffer : public std::streambuf {
+public:
+    explicit input_buffer(output_buffer* screen) : block_(block_size), screen_(screen)
+    {
+        setg(block_.data(), block_.data(), block_.data());
+    }
+
+    bool reached_end() const { return reached_end_; }
+
+    void discard_unread() { setg(block_.data(), block_.data(), block_.data()); }
+
+protected:
+    int_type underflow() override
+    {
+        if (gptr() < egptr())
+            return traits_type::to_int_type(*gptr());
+        ssize_t got;
+        while ((got = read(STDIN_FILENO, block_.data(), block_.size())) < 0 && errno == EINTR) {
+        }
+        if (got < 0)
+            throw stream_failure(stream_failure::direction::reading, errno);
+        if (got == 0) {
+            reached_end_ = true;
+            return traits_type::eof();
+        }
+        setg(block_.data(), block_.data(), block_.data() + got);
+        if (screen_ != nullptr && block_[static_cast<std::size_t>(got) - 1] == '\n')
+            screen_->echoed_line();
+        return traits_type::to_int_type(*gptr());
+    }
+
+private:
+    std::vector<char> block_;
+    output_buffer* const screen_;
+    bool reached_end_ = false;
 };
 
 // Made once and never destroyed: the library flushes std::cout after every static object
@@ -166,8 +198,9 @@ output_buffer* output = nullptr;
 
 void install_standard_streams()
 {
-    input = new input_buffer;
-    output = new output_buffer(isatty(STDOUT_FILENO) == 1);
+    const bool output_to_terminal = isatty(STDOUT_FILENO) == 1;
+    output = new output_buffer(output_to_terminal);
+    input = new input_buffer(output_to_terminal && isatty(STDIN_FILENO) == 1 ? output : nullptr);
     std::cin.rdbuf(input);
     std::cout.rdbuf(output);
     // The streams catch what their buffer throws; with badbit among their exceptions they
@@ -193,6 +226,8 @@ void write_unfiltered(const char* bytes, std::size_t count)
 }
 
 bool output_line_open() { return output != nullptr && output->line_open(); }
+
+std::size_t output_column() { return output != nullptr ? output->column() : 0; }
 
 void abandon_output()
 {

@@ -42,6 +42,10 @@ void write_unfiltered(const char* bytes, std::size_t count);
 // Whether anything was written to standard output and its last byte was not a line end.
 bool output_line_open();
 
+// When standard output is a terminal, the columns that the line written last takes so far,
+// the echo of typed lines allowed for; 0 elsewhere.
+std::size_t output_column();
+
 // After a failure: forgets what std::cout holds unwritten and writes nothing more, so no
 // partial result goes out, not even when the library flushes std::cout at exit.
 void abandon_output();

@@ -19,7 +19,10 @@ terminal_session::terminal_session(const std::string& name, const session_setup&
     int input[2] = {-1, -1};
     if (setup.piped_input && pipe(input) != 0)
         return;
-    child_ = forkpty(&master_, nullptr, nullptr, nullptr);
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = setup.columns;
+    child_ = forkpty(&master_, nullptr, nullptr, setup.columns != 0 ? &size : nullptr);
     if (child_ == 0) {
         setenv("TERM", setup.term, 1);
         if (setup.ignore_interrupts)

@@ -13,6 +13,7 @@
 // How a session starts its program, where a test needs more than a plain terminal.
 struct session_setup {
     const char* term = "xterm"; // the TERM the program sees
+    unsigned short columns = 0;  // the terminal's width; 0 leaves it unknown
     bool ignore_interrupts = false; // SIGINT ignored, as after trap '' INT in the shell
     // Standard input a pipe that holds this text; the terminal is then standard output only.
     std::optional<std::string> piped_input;

@@ -5,6 +5,8 @@
 
 #include "terminal_session.h"
 
+#include "harness.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -116,6 +118,29 @@ TEST_P(terminal_wait, hint_shows_while_waiting_and_is_gone_after_the_key)
 }
 
 INSTANTIATE_TEST_SUITE_P(table, terminal_wait, testing::ValuesIn(closing_waits), row_name<closing_wait>);
+
+// A line that fills the terminal's width leaves the cursor past the last column, where
+// the hint, written with line wrap off, would overwrite the line's last character: there
+// is no hint there. One column short of the margin, the hint is cut short instead.
+TEST(terminal, no_hint_where_the_line_fills_the_width)
+{
+    // "  sum of two number is : " takes 25 columns, and 45 blocks 135 more: twice 80.
+    for (const int blocks : {45, 44}) {
+        SCOPED_TRACE(std::to_string(blocks) + " blocks");
+        session_setup eighty;
+        eighty.columns = 80;
+        terminal_session numring("numring", eighty);
+        ASSERT_TRUE(numring.type(repeated("123 ", blocks - 1) + "789 -1\n0 -1\n"));
+        const std::string sum_line = "sum of two number is : " + repeated("123", blocks - 1) + "789";
+        ASSERT_TRUE(numring.shows(sum_line)) << numring.screen;
+        ASSERT_TRUE(numring.awaits_key());
+        numring.collect(200ms);
+        const std::string after_sum = numring.screen.substr(numring.screen.find(sum_line) + sum_line.size());
+        EXPECT_EQ(after_sum, blocks == 45 ? "" : hint);
+        ASSERT_TRUE(numring.type("x"));
+        ASSERT_EQ(WEXITSTATUS(numring.end_status()), 0);
+    }
+}
 
 // A dumb terminal takes no escape sequences: no clear, no hint, and still a key wait.
 TEST(terminal, dumb_terminal_gets_no_escape_sequence)
