@@ -119,17 +119,22 @@ bool enter_number(const char* prompt, std::string& line)
     }
 }
 
+// What --help says of this program, and the name its messages go by.
+const program_description this_program = {
+    "numchain",
+    "Add two long non-negative decimal numbers, each typed as one line of digits.",
+    "the input ended before both numbers were read",
+};
+
 int main(int argc, char* argv[])
 try {
-    start_program(argc, argv,
-                  {"numchain", "Add two long non-negative decimal numbers, each typed as one line of digits.",
-                   "the input ended before both numbers were read"});
+    start_program(argc, argv, this_program);
     clrscr();
     std::string a;
     std::string b;
     if (!enter_number("\n  please enter number(A): ", a) ||
         !enter_number("\n  please enter number(B): ", b)) {
-        report("the input ended before both numbers were read");
+        report(this_program.early_end);
         return finish_program(1);
     }
     stoi(a, &start1, &last1);

@@ -151,19 +151,24 @@ void print(plist** list)
     }
 }
 
+// What --help says of this program, and the name its messages go by.
+const program_description this_program = {
+    "numring",
+    "Add two long non-negative decimal numbers, each typed in blocks of up to three\n"
+    "digits, most significant first, and ended by -1.",
+    "the input ended while a number was being entered",
+};
+
 // Reports that the input ended before both numbers were entered; gives the exit status.
 int input_ended()
 {
-    report("the input ended while a number was being entered");
+    report(this_program.early_end);
     return finish_program(1);
 }
 
 int main(int argc, char* argv[])
 try {
-    start_program(argc, argv,
-                  {"numring", "Add two long non-negative decimal numbers, each typed in blocks of up to three\n"
-                              "digits, most significant first, and ended by -1.",
-                   "the input ended while a number was being entered"});
+    start_program(argc, argv, this_program);
     std::cin.tie(nullptr); // skip_to_entry flushes the prompts, and only when it must
     plist* list1;
     plist* list2;

@@ -20,9 +20,16 @@
 #include <cstdint>
 #include <iostream>
 
+// What --help says of this program, and the name its messages go by.
+const program_description this_program = {
+    "algtopn",
+    "Rewrite an infix expression in prefix form, every operator moved in front of the\n"
+    "character before it.",
+};
+
 int main(int argc, char* argv[])
 try {
-    start_program(argc, argv, {"algtopn", "Rewrite an infix expression in prefix form, every operator moved in front of the\ncharacter before it."});
+    start_program(argc, argv, this_program);
     signed char ch[20] = {}; // the result: positions 0 to n - 1, then NULs
     signed char t[20] = {};  // the line: at most 18 characters, then a NUL
     stack s;

@@ -97,9 +97,16 @@ void convert(const signed char* i_f, signed char* p_f)
     p_f[j] = '\0';
 }
 
+// What --help says of this program, and the name its messages go by.
+const program_description this_program = {
+    "algtorpn",
+    "Rewrite an infix expression with parentheses in postfix form, by the priorities\n"
+    "of its operators.",
+};
+
 int main(int argc, char* argv[])
 try {
-    start_program(argc, argv, {"algtorpn", "Rewrite an infix expression with parentheses in postfix form, by the priorities\nof its operators."});
+    start_program(argc, argv, this_program);
     signed char i_f[line_size];
     signed char p_f[line_size];
     clrscr();

@@ -30,9 +30,16 @@ std::int16_t write_operand_run(const signed char* t, std::int16_t i)
     return i;
 }
 
+// What --help says of this program, and the name its messages go by.
+const program_description this_program = {
+    "flatrpn",
+    "Rewrite an expression in postfix order, in one pass from left to right and\n"
+    "without priorities.",
+};
+
 int main(int argc, char* argv[])
 try {
-    start_program(argc, argv, {"flatrpn", "Rewrite an expression in postfix order, in one pass from left to right and\nwithout priorities."});
+    start_program(argc, argv, this_program);
     signed char t[20] = {}; // the line: at most 18 characters, then a NUL
     stack s;
 

@@ -32,9 +32,16 @@ void write_popped(stack* s)
     std::cout << ch;
 }
 
+// What --help says of this program, and the name its messages go by.
+const program_description this_program = {
+    "pntoalg",
+    "Rewrite a prefix expression in infix form, each pair of adjacent operands in\n"
+    "parentheses.",
+};
+
 int main(int argc, char* argv[])
 try {
-    start_program(argc, argv, {"pntoalg", "Rewrite a prefix expression in infix form, each pair of adjacent operands in\nparentheses."});
+    start_program(argc, argv, this_program);
     signed char t[20] = {}; // the line: at most 18 characters, then a NUL
     stack s;
 

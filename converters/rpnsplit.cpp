@@ -24,9 +24,15 @@
 #include <cstdint>
 #include <iostream>
 
+// What --help says of this program, and the name its messages go by.
+const program_description this_program = {
+    "rpnsplit",
+    "Rewrite a postfix expression as an infix line and as an operator-first line.",
+};
+
 int main(int argc, char* argv[])
 try {
-    start_program(argc, argv, {"rpnsplit", "Rewrite a postfix expression as an infix line and as an operator-first line."});
+    start_program(argc, argv, this_program);
     signed char t[20] = {};  // the line read; later the infix text mirrored
     signed char ch[20] = {}; // the result, all NUL to begin with
     stack s;

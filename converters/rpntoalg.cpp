@@ -23,9 +23,16 @@
 #include <cstdint>
 #include <iostream>
 
+// What --help says of this program, and the name its messages go by.
+const program_description this_program = {
+    "rpntoalg",
+    "Rewrite a postfix expression in infix form, each pair of adjacent operands in\n"
+    "parentheses.",
+};
+
 int main(int argc, char* argv[])
 try {
-    start_program(argc, argv, {"rpntoalg", "Rewrite a postfix expression in infix form, each pair of adjacent operands in\nparentheses."});
+    start_program(argc, argv, this_program);
     signed char t[20] = {};  // the line read
     signed char ch[20] = {}; // the result, all NUL to begin with
     stack s;
