@@ -18,11 +18,11 @@ bool interactive() { return isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) =
 
 namespace {
 
-// Whether the terminal takes escape sequences: TERM names one, and not the dumb terminal.
+// Whether the terminal takes escape sequences: TERM names one, and not the dumb one.
 bool terminal_has_escapes()
 {
     const char* term = std::getenv("TERM");
-    return term != nullptr && std::strcmp(term, "dumb") != 0;
+    return term != nullptr && term[0] != '\0' && std::strcmp(term, "dumb") != 0;
 }
 
 } // namespace
