@@ -24,7 +24,8 @@ static_assert(CHAR_BIT == 8, "characters are 8-bit");
 bool interactive();
 
 // Blanks the screen and homes the cursor. Writes nothing unless the dialogue is
-// interactive and the terminal understands escape sequences (TERM set and not "dumb").
+// interactive and the terminal understands escape sequences (TERM set, not empty and not
+// "dumb").
 void clrscr();
 
 // Flushes std::cout, then waits for one key, unechoed, and discards it. Returns at once
