@@ -99,12 +99,13 @@ private:
         setp(block_.data(), block_.data() + block_.size());
         if (n == 0)
             return;
-        if (filter_controls_)
+        if (filter_controls_) {
             for (char* c = first; c != first + n; ++c) {
                 if (is_control(*c))
                     *c = '?';
                 count_column(*c);
             }
+        }
         write_all(first, n);
         last_byte_ = static_cast<unsigned char>(first[n - 1]);
     }
