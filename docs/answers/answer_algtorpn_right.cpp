@@ -10,6 +10,7 @@
 // stands for 1-(2-3), where algtorpn, which pops on equal priority too, gives 1 2 - 3 -.
 
 #include "console.h"
+#include "program.h"
 #include "tagged_stack.h"
 
 #include <cstdint>
@@ -95,8 +96,16 @@ void convert(const signed char* i_f, signed char* p_f)
 
 } // namespace
 
-int main()
-{
+// What --help says of this program, and the name its messages go by.
+const program_description this_program = {
+    "answer_algtorpn_right",
+    "Rewrite an infix expression with parentheses in postfix form, by the priorities\n"
+    "of its operators, equal ones grouped from the right.",
+};
+
+int main(int argc, char* argv[])
+try {
+    start_program(argc, argv, this_program);
     signed char i_f[line_size];
     signed char p_f[line_size];
     clrscr();
@@ -109,5 +118,7 @@ int main()
     for (std::int16_t i = 0; p_f[i] != '\0'; ++i)
         std::cout << ' ' << p_f[i];
     getch();
-    return 0;
+    return finish_program(0);
+} catch (...) {
+    return report_failure();
 }

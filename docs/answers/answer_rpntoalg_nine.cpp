@@ -11,6 +11,7 @@
 
 #include "console.h"
 #include "expression_line.h"
+#include "program.h"
 #include "right_aligned.h"
 #include "stack.h"
 
@@ -28,8 +29,16 @@ bool is_operand(signed char c) { return c >= '0' && c <= '9'; }
 
 } // namespace
 
-int main()
-{
+// What --help says of this program, and the name its messages go by.
+const program_description this_program = {
+    "answer_rpntoalg_nine",
+    "Rewrite a postfix expression of the digits 0 to 9 in infix form, each pair of\n"
+    "adjacent operands in parentheses.",
+};
+
+int main(int argc, char* argv[])
+try {
+    start_program(argc, argv, this_program);
     signed char t[buffer_size] = {};  // the line read
     signed char ch[buffer_size] = {}; // the result, all NUL to begin with
     stack s;
@@ -75,5 +84,7 @@ int main()
         std::cout << ch[k];
 
     getch();
-    return 0;
+    return finish_program(0);
+} catch (...) {
+    return report_failure();
 }
