@@ -25,6 +25,17 @@
 // allocated most recently.
 nodptr start1, last1, start2, last2, start3, last3, node;
 
+// Puts a new node holding `value` at the end of the chain that runs from *s to *l.
+void append(std::int16_t value, nodptr* s, nodptr* l)
+{
+    node = new number{value, nullptr};
+    if (*s == nullptr)
+        *s = node;
+    else
+        (*l)->link = node;
+    *l = node;
+}
+
 // Appends the groups of `str`, cut into threes from its right end, to the chain *s .. *l.
 void stoi(const std::string& str, nodptr* s, nodptr* l)
 {
@@ -37,23 +48,8 @@ void stoi(const std::string& str, nodptr* s, nodptr* l)
             sum = static_cast<std::int16_t>(sum + (t - '0') * weight);
             weight = static_cast<std::int16_t>(weight * 10);
         }
-        node = new number{sum, nullptr};
-        if (*s == nullptr)
-            *s = node;
-        else
-            (*l)->link = node;
-        *l = node;
+        append(sum, s, l);
     }
-}
-
-void append_to_sum(std::int16_t value)
-{
-    node = new number{value, nullptr};
-    if (start3 == nullptr)
-        start3 = node;
-    else
-        last3->link = node;
-    last3 = node;
 }
 
 // Adds the chains that begin at *s and *l into the sum chain. The chain at *l must have
@@ -67,15 +63,15 @@ void add(nodptr* s, nodptr* l)
     for (; q != nullptr; p = p->link, q = q->link) {
         const std::int16_t sum = static_cast<std::int16_t>(q->info + p->info + carry);
         carry = static_cast<std::int16_t>(sum / 1000);
-        append_to_sum(sum);
+        append(sum, &start3, &last3);
     }
     for (; p != nullptr; p = p->link) {
         const std::int16_t sum = static_cast<std::int16_t>(p->info + carry);
         carry = static_cast<std::int16_t>(sum / 1000);
-        append_to_sum(sum);
+        append(sum, &start3, &last3);
     }
     if (carry != 0)
-        append_to_sum(carry);
+        append(carry, &start3, &last3);
 }
 
 // Writes the result line. Every group gives three digits but the most significant one,

@@ -1,6 +1,6 @@
 // rpnsplit: reads a postfix expression and writes it twice: as an infix line without
 // parentheses, and as an operator-first line in which every operator has changed places
-// with the operand in front of it.
+// with the character in front of it.
 //
 //   $ printf '12+3*\n' | rpnsplit | tr '\0' '.'
 //     please enter postfix:
@@ -18,6 +18,8 @@
 
 #include "character_classes.h"
 #include "console.h"
+#include "expression_line.h"
+#include "right_aligned.h"
 #include "stack.h"
 
 #include <cstdint>
@@ -25,25 +27,19 @@
 
 int main()
 {
-    signed char t[20] = {};  // the line read; later the infix text mirrored
-    signed char ch[20] = {}; // the result, all NUL to begin with
+    signed char t[buffer_size] = {};  // the line read; later the infix text mirrored
+    signed char ch[buffer_size] = {}; // the result, all NUL to begin with
     stack s;
 
     clrscr();
     null(&s);
     std::cout << "  please enter postfix: ";
-    get_line(t, 19); // at most 18 characters, then a NUL: t[18] or earlier
+    get_line(t, read_limit);
     const std::int16_t n = line_length(t);
 
-    // First pass, from the last character of the line to the first. Characters are
-    // placed in ch from position 19 leftwards; one that would fall before position 0
-    // is dropped, but m goes down all the same.
-    std::int16_t m = 19;
-    auto place = [&ch, &m](signed char c) {
-        if (m >= 0)
-            ch[m] = c;
-        --m;
-    };
+    // First pass, from the last character of the line to the first, placing the infix
+    // text into ch from its last position leftwards.
+    right_aligned infix(ch);
     for (std::int16_t i = static_cast<std::int16_t>(n - 1); i >= 0; --i) {
         const signed char c = t[i];
         if (is_operator(c)) {
@@ -53,21 +49,17 @@ int main()
             // as NUL: neither operand nor operator.
             const signed char p = i > 0 ? t[i - 1] : '\0';
             if (is_operand(p)) {
-                // p op c, preceded by the operator that joins it to the text on its
-                // left, if one waits. On an empty stack pop writes its message and gives
-                // NUL, which takes op's place.
-                place(c);
+                // p op c, preceded by the operator that joins it to the text on its left.
                 --i; // p is taken
-                place(static_cast<signed char>(pop(&s)));
-                place(p);
-                if (!empty(&s))
-                    place(static_cast<signed char>(pop(&s)));
+                infix.place(c);
+                infix.place_popped(&s);
+                infix.place(p);
+                infix.place_waiting(&s);
             } else if (is_operator(p)) {
                 // op c; p waits on the stack for the operand in front of it.
-                place(c);
                 --i; // p is taken
-                if (!empty(&s))
-                    place(static_cast<signed char>(pop(&s)));
+                infix.place(c);
+                infix.place_waiting(&s);
                 push(p, &s);
             }
             // Otherwise c has nothing usable in front of it and is lost.
@@ -76,9 +68,9 @@ int main()
 
     // The infix line: all 20 positions, NULs included, each also copied mirrored into t.
     std::cout << "\n  infix is :";
-    for (std::int16_t k = 0; k < 20; ++k) {
+    for (std::int16_t k = 0; k < buffer_size; ++k) {
         std::cout << ch[k];
-        t[19 - k] = ch[k];
+        t[buffer_size - 1 - k] = ch[k];
     }
     std::cout << "\n";
 
