@@ -9,6 +9,7 @@
 ## make test                 every test, plainly, under valgrind and the sanitizers; a short fuzz
 ## make fuzz SECONDS=600     fuzz every program for that long, side by side
 ## make bench                time the adders on numbers of millions of digits
+## make tidy                 run clang-tidy with the checks of .clang-tidy over the sources
 ## make man                  make the manual pages in man/ again from the programs
 ## make package              build the Debian package, build/release/listexercises_*.deb
 ## make setup                install the Debian packages of every target above
@@ -21,7 +22,7 @@ PROG ?= numchain
 PREFIX ?= /usr/local
 SECONDS ?= 600
 
-.PHONY: help setup build run install check test fuzz bench man package clean tested-build
+.PHONY: help setup build run install check test fuzz bench tidy man package clean tested-build
 
 help:
 	@sed -n 's/^## //p' $(firstword $(MAKEFILE_LIST))
@@ -34,7 +35,7 @@ endif
 endif
 
 setup:
-	@tools/setup build test fuzz bench man package >&2
+	@tools/setup build man test fuzz tidy bench package >&2
 
 # The programs alone need CMake and a compiler, nothing else.
 build:
@@ -77,6 +78,12 @@ fuzz: tested-build
 bench: build
 	@tools/setup bench >&2
 	python3 tools/bench.py build/release/bin
+
+# The plain build's compile commands tell clang-tidy how each source is compiled; the
+# project's own sources only, four at a time.
+tidy: tested-build
+	@tools/setup tidy >&2
+	run-clang-tidy -p build/default -quiet -j 4 '/(adders|console|converters|stack|tests)/[^/]*\.cpp$$'
 
 man: build
 	@tools/setup man >&2

@@ -25,6 +25,8 @@
 // allocated most recently.
 nodptr start1, last1, start2, last2, start3, last3, node;
 
+namespace {
+
 // Puts a new node holding `value` at the end of the chain that runs from *s to *l.
 void append(std::int16_t value, nodptr* s, nodptr* l)
 {
@@ -113,6 +115,8 @@ bool enter_number(const char* prompt, std::string& line)
         std::cout << "\n  number is illegal.enter again.";
     }
 }
+
+} // namespace
 
 int main()
 {

@@ -20,6 +20,8 @@
 #include <cstdint>
 #include <iostream>
 
+namespace {
+
 // Room for a line of 49 characters and its NUL. The result never needs more: each
 // character read puts at most one character into it, and a ')' none.
 constexpr std::int16_t line_size = 50;
@@ -27,8 +29,8 @@ constexpr std::int16_t line_size = 50;
 // The tables of compare2: the characters that have a priority, and in iscomp, at the same
 // position, the priority of each. '(' ranks below every operator, so that no operator
 // takes it off the stack: only its ')' or the end of the line does.
-static const signed char comp[7] = "(+-*/%";
-static const std::int8_t iscomp[6] = {0, 12, 12, 13, 13, 13};
+const signed char comp[7] = "(+-*/%";
+const std::int8_t iscomp[6] = {0, 12, 12, 13, 13, 13};
 
 // The priority of every character missing from comp: above all operators, so that a
 // letter or a blank on the stack goes out at the next operator, as an operand would.
@@ -95,6 +97,8 @@ void convert(const signed char* i_f, signed char* p_f)
         p_f[j++] = s.pop();
     p_f[j] = '\0';
 }
+
+} // namespace
 
 int main()
 {

@@ -73,6 +73,6 @@ TEST_P(algtorpn_dialogue, writes_exactly)
 TEST_P(algtorpn_dialogue, every_cut_ends) { expect_every_cut_ends("algtorpn", GetParam().typed); }
 
 INSTANTIATE_TEST_SUITE_P(table, algtorpn_dialogue, testing::ValuesIn(dialogues),
-                         [](const testing::TestParamInfo<dialogue>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<dialogue>& row) { return row.param.name; });
 
 } // namespace

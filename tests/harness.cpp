@@ -23,7 +23,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
+// Declared by <unistd.h> only where _GNU_SOURCE is defined, as g++ happens to do.
+extern char** environ; // NOLINT(readability-redundant-declaration)
 
 std::string column_sum(const std::string& a, const std::string& b)
 {
@@ -147,8 +148,8 @@ void save_seed(const std::string& name, const std::string& input)
         return;
     // FNV-1a, so that an input typed by several tests is saved once, under one name.
     std::uint64_t hash = 14695981039346656037u;
-    for (const unsigned char c : input) {
-        hash ^= c;
+    for (const char c : input) {
+        hash ^= static_cast<unsigned char>(c);
         hash *= 1099511628211u;
     }
     char file[17];
@@ -165,8 +166,7 @@ bool has_sanitizer_report(const std::string& err)
 
 } // namespace
 
-outcome run_program(const std::string& name, const std::string& input,
-                    std::chrono::milliseconds limit)
+outcome run_program(const std::string& name, const std::string& input, std::chrono::milliseconds limit)
 {
     save_seed(name, input);
     pipe_ends in = make_pipe();
@@ -183,6 +183,7 @@ outcome run_program(const std::string& name, const std::string& input,
 
     std::vector<std::string> command = command_for(program_path(name));
     std::vector<char*> argv;
+    argv.reserve(command.size() + 1);
     for (std::string& word : command)
         argv.push_back(word.data());
     argv.push_back(nullptr);
@@ -209,8 +210,11 @@ outcome run_program(const std::string& name, const std::string& input,
     const auto deadline = std::chrono::steady_clock::now() + limit;
     // fds[k] watches *ends[k]; a closed end is polled as -1, which poll passes over.
     descriptor* ends[3] = {&out.read_end, &err.read_end, &in.write_end};
-    pollfd fds[3] = {{out.read_end.get(), POLLIN, 0}, {err.read_end.get(), POLLIN, 0},
-                     {in.write_end.get(), POLLOUT, 0}};
+    pollfd fds[3] = {
+        {out.read_end.get(), POLLIN, 0},
+        {err.read_end.get(), POLLIN, 0},
+        {in.write_end.get(), POLLOUT, 0},
+    };
     const auto close_end = [&](int k) {
         ends[k]->close_now();
         fds[k].fd = -1;
@@ -239,8 +243,8 @@ outcome run_program(const std::string& name, const std::string& input,
         }
         if (fds[2].fd >= 0 && fds[2].revents != 0) {
             const ssize_t sent = (fds[2].revents & POLLOUT)
-                ? write(fds[2].fd, input.data() + written, input.size() - written)
-                : -1;
+                                     ? write(fds[2].fd, input.data() + written, input.size() - written)
+                                     : -1;
             if (sent > 0)
                 written += static_cast<std::size_t>(sent);
             if (written == input.size() || (sent < 0 && errno != EINTR && errno != EAGAIN))
@@ -272,11 +276,21 @@ std::string escaped(const std::string& text, std::size_t from, std::size_t to)
         const unsigned char c = static_cast<unsigned char>(text[k]);
         const unsigned char next = k + 1 < to ? static_cast<unsigned char>(text[k + 1]) : 'z';
         switch (c) {
-        case '\n': shown += "\\n"; break;
-        case '\r': shown += "\\r"; break;
-        case '\t': shown += "\\t"; break;
-        case '\\': shown += "\\\\"; break;
-        case '"': shown += "\\\""; break;
+        case '\n':
+            shown += "\\n";
+            break;
+        case '\r':
+            shown += "\\r";
+            break;
+        case '\t':
+            shown += "\\t";
+            break;
+        case '\\':
+            shown += "\\\\";
+            break;
+        case '"':
+            shown += "\\\"";
+            break;
         case '\0':
             shown += next >= '0' && next <= '7' ? "\\0\" \"" : "\\0";
             break;
@@ -299,7 +313,8 @@ std::string escaped(const std::string& text, std::size_t from, std::size_t to)
 std::string excerpt(const std::string& text, std::size_t from, std::size_t to)
 {
     to = std::min(to, text.size());
-    return (from > 0 ? "..." : "") + ("\"" + escaped(text, from, to) + "\"") + (to < text.size() ? "..." : "");
+    return (from > 0 ? "..." : "") + ("\"" + escaped(text, from, to) + "\"") +
+           (to < text.size() ? "..." : "");
 }
 
 // How `actual` differs from `expected`: both whole if they are short, else their lengths,
@@ -351,8 +366,8 @@ std::string quoted(const std::string& text, std::size_t limit)
     if (text.size() <= limit)
         return excerpt(text, 0, text.size());
     const std::size_t half = limit / 2;
-    return "\"" + escaped(text, 0, half) + "\"...\"" + escaped(text, text.size() - half, text.size()) + "\" (" +
-           std::to_string(text.size()) + " bytes)";
+    return "\"" + escaped(text, 0, half) + "\"...\"" + escaped(text, text.size() - half, text.size()) +
+           "\" (" + std::to_string(text.size()) + " bytes)";
 }
 
 void expect_run(const std::string& program, const std::string& typed, const std::string& written, int status)
@@ -369,10 +384,12 @@ void expect_outcome(const std::string& program, const std::string& typed, const 
     if (run.out != written)
         problems += "  wrote on standard output what was not expected:\n" + difference(written, run.out);
     if (run.status != status)
-        problems += "  ended with status " + std::to_string(run.status) + "; expected " + std::to_string(status) + "\n";
+        problems += "  ended with status " + std::to_string(run.status) + "; expected " +
+                    std::to_string(status) + "\n";
     if (status == 0 && !run.err.empty()) {
         problems += "  wrote on standard error, which should have stayed empty:\n" + indented(run.err);
-    } else if (status != 0 && (run.err.rfind(program + ": ", 0) != 0 || run.err.find('\n') != run.err.size() - 1)) {
+    } else if (status != 0 &&
+               (run.err.rfind(program + ": ", 0) != 0 || run.err.find('\n') != run.err.size() - 1)) {
         problems += "  should explain its status in one line on standard error starting \"" + program +
                     ": \", but wrote:\n" + indented(run.err);
     }
@@ -380,8 +397,8 @@ void expect_outcome(const std::string& program, const std::string& typed, const 
         return;
     // The memcheck runs check the same rows again: say which run this is.
     const char* wrapper = std::getenv("RUN_UNDER");
-    ADD_FAILURE() << program << (wrapper != nullptr ? std::string(" run under ") + wrapper : std::string()) << ", typed "
-                  << quoted(typed) << ":\n"
+    ADD_FAILURE() << program << (wrapper != nullptr ? std::string(" run under ") + wrapper : std::string())
+                  << ", typed " << quoted(typed) << ":\n"
                   << problems;
 }
 

@@ -19,6 +19,8 @@
 
 namespace {
 
+using namespace std::string_literals; // "..."s keeps a NUL inside; "\xe9"s + "1" ends the escape
+
 const std::string first_label = "\n  enter first number(-1) to End:\n";
 const std::string second_label = "\n  enter second number(-1) to End:\n";
 const std::string prompt = "\n  one block(3 digit):";
@@ -142,7 +144,7 @@ const std::vector<refused_word> refused_words = {
     {"two_signs", "+-5"},
     {"two_minus_signs", "--5"},
     {"sign_behind", "5-"},
-    {"nul_inside", std::string("1\0" "2", 3)},
+    {"nul_inside", "1\0"s + "2"},
     {"high_code", "\xe9"},
 };
 
@@ -152,11 +154,12 @@ TEST_P(numring_refusal, drops_the_word_and_asks_again)
 {
     const std::string& word = GetParam().word;
     expect_run("numring", "1 " + word + " 2 -1\n3 -1\n",
-               first_label + taken(1) + refused + taken(2) + second_label + taken(2) + sum_label + "001005", 0);
+               first_label + taken(1) + refused + taken(2) + second_label + taken(2) + sum_label + "001005",
+               0);
 }
 
 INSTANTIATE_TEST_SUITE_P(table, numring_refusal, testing::ValuesIn(refused_words),
-                         [](const testing::TestParamInfo<refused_word>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<refused_word>& row) { return row.param.name; });
 
 // ---- Long numbers ---------------------------------------------------------------------
 
@@ -198,16 +201,16 @@ TEST(numring_long_numbers, sum_matches_digit_by_digit_addition)
         SCOPED_TRACE(std::to_string(n.a) + " and " + std::to_string(n.b) + " blocks");
         const long_number a = random_number(generator, n.a);
         const long_number b = random_number(generator, n.b);
-        expect_run("numring", a.typed + b.typed, sum_of(static_cast<int>(n.a) + 1, static_cast<int>(n.b) + 1, decimal_sum(a.digits, b.digits)), 0);
+        expect_run(
+            "numring", a.typed + b.typed,
+            sum_of(static_cast<int>(n.a) + 1, static_cast<int>(n.b) + 1, decimal_sum(a.digits, b.digits)), 0);
     }
 }
 
 TEST(numring_long_numbers, carry_runs_through_every_block)
 {
-    std::string nines;
-    for (int k = 0; k < 6000; ++k)
-        nines += "999 ";
-    const std::string zeros = std::string(6000 * 3, '0');
+    const std::string nines = repeated("999 ", 6000);
+    const std::string zeros = repeated("000", 6000);
     expect_run("numring", nines + "-1\n1 -1\n", sum_of(6001, 2, "001" + zeros), 0);
     expect_run("numring", "1 -1\n" + nines + "-1\n", sum_of(2, 6001, "001" + zeros), 0);
 }

@@ -11,7 +11,7 @@
 
 namespace {
 
-using namespace std::string_literals; // "..."s keeps a NUL typed inside a line
+using namespace std::string_literals; // "..."s keeps a NUL inside; "\xe9"s + "1" ends the escape
 
 const std::string prompt = "  please enter postfix: ";
 const std::string empty_pop = "\n  the folder is empty ";
@@ -70,15 +70,15 @@ const std::vector<dialogue> dialogues = {
     {"high_code_passed_over", "12\xe9+\n", "", nuls(17) + "1+2", "+21"},
     {"high_code_is_not_an_operator", "12\xab\n", empty_pop, nuls(17) + "1" + nuls(1) + "2", "2"},
     {"high_codes_are_not_operands", "\xb1\xb2+\n", "", nuls(20), ""},
-    {"operand_behind_high_code_lost", "\xe9" "1+\n", "", nuls(20), ""},
+    {"operand_behind_high_code_lost", "\xe9"s + "1+\n", "", nuls(20), ""},
     // A NUL typed in the line ends it: what follows is read but never looked at.
     {"typed_nul_ends_the_line", "12\0+\n"s, empty_pop, nuls(17) + "1" + nuls(1) + "2", "2"},
 
     // Only 18 characters of a longer line are read.
     {"nineteen_characters", "12+3*4-5+6/7*8-1+2*\n", "", nuls(2) + "1+2*3-4+5/6*7-8+12",
      "2+1-8*7/6+5-4*3+21"},
-    {"long_line_then_more_lines", "12+3*4-5+6/7*8-1+2*3+4*5-\n12+\n", "",
-     nuls(2) + "1+2*3-4+5/6*7-8+12", "2+1-8*7/6+5-4*3+21"},
+    {"long_line_then_more_lines", "12+3*4-5+6/7*8-1+2*3+4*5-\n12+\n", "", nuls(2) + "1+2*3-4+5/6*7-8+12",
+     "2+1-8*7/6+5-4*3+21"},
 
     // An empty line, and the end of input before or inside the line.
     {"empty_line", "\n", "", nuls(20), ""},
@@ -99,6 +99,6 @@ TEST_P(rpnsplit_dialogue, writes_exactly)
 TEST_P(rpnsplit_dialogue, every_cut_ends) { expect_every_cut_ends("rpnsplit", GetParam().typed); }
 
 INSTANTIATE_TEST_SUITE_P(table, rpnsplit_dialogue, testing::ValuesIn(dialogues),
-                         [](const testing::TestParamInfo<dialogue>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<dialogue>& row) { return row.param.name; });
 
 } // namespace

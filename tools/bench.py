@@ -2,12 +2,11 @@
 """Times the two adders on random numbers of millions of digits and checks every sum.
 
 numchain takes two numbers of 10^6 and of 10^7 digits, beside bc at 10^6 digits; numring
-takes two numbers of 10^5 and of 10^6 blocks. Each sum is checked against Python's decimal
-arithmetic. Wall time is the best of five runs; peak memory is the child's largest
+takes two numbers of 10^5 and of 10^6 blocks. Each run is checked, every byte and the status,
+against the model of tools/programs.py, which adds in Python's decimal arithmetic. Wall time is the best of five runs; peak memory is the child's largest
 resident set, as GNU time reports it. Usage: tools/bench.py [program folder], by default build/default/bin.
 """
 
-import decimal
 import os
 import random
 import shutil
@@ -16,14 +15,11 @@ import sys
 import tempfile
 import time
 
+import programs
+
 BIN = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "build", "default", "bin")
 RUNS = 5
 GNU_TIME = "/usr/bin/time"
-EXACT = decimal.Context(prec=decimal.MAX_PREC, Emax=decimal.MAX_EMAX)
-
-
-def decimal_sum(a, b):
-    return format(EXACT.add(EXACT.create_decimal(a), EXACT.create_decimal(b)), "f")
 
 
 def random_number(rng, digits):
@@ -31,43 +27,47 @@ def random_number(rng, digits):
 
 
 def run(command, input_path, env=None):
-    """Runs command once with input_path as standard input; gives (seconds, output, stderr)."""
+    """Runs command once with input_path as standard input; gives (seconds, status, output,
+    stderr)."""
     with open(input_path, "rb") as stdin, tempfile.TemporaryFile() as stdout, \
             tempfile.TemporaryFile() as stderr:
         start = time.perf_counter()
         status = subprocess.call(command, stdin=stdin, stdout=stdout, stderr=stderr, env=env)
         seconds = time.perf_counter() - start
-        if status != 0:
-            sys.exit(f"{command[0]} failed with status {status}")
         stdout.seek(0)
         stderr.seek(0)
-        return seconds, stdout.read(), stderr.read()
+        return seconds, status, stdout.read(), stderr.read()
 
 
 def measure(command, input_path, env=None):
-    """Gives (best seconds of RUNS runs, peak KB, output) of command on input_path.
+    """Gives (best seconds of RUNS runs, peak KB, status, output) of command on input_path.
 
     The peak memory comes from one more run under GNU time: a child started from this
     script itself would count the script's own memory, copied into it before the exec.
     """
     timed = [run(command, input_path, env) for _ in range(RUNS)]
-    _, _, report = run([GNU_TIME, "-f", "%M"] + command, input_path, env)
-    return min(seconds for seconds, _, _ in timed), int(report.split()[-1]), timed[0][1]
+    _, _, _, report = run([GNU_TIME, "-f", "%M"] + command, input_path, env)
+    _, status, out, _ = timed[0]
+    return min(seconds for seconds, _, _, _ in timed), int(report.split()[-1]), status, out
 
 
-def check(label, written, expected):
-    if written != expected:
-        sys.exit(f"{label}: wrong sum ({len(written)} characters written, {len(expected)} expected)")
+def check(label, run_result, expected):
+    """Stops the bench unless the run, (status, output), is what was expected."""
+    status, written = run_result
+    if status != expected[0]:
+        sys.exit(f"{label}: exit status {status}, expected {expected[0]}")
+    if written != expected[1]:
+        sys.exit(f"{label}: wrong output ({len(written)} bytes written, {len(expected[1])} expected)")
 
 
 def bench_numchain(rng, digits, folder):
     a, b = random_number(rng, digits), random_number(rng, digits)
+    typed = f"{a}\n{b}\n".encode()
     path = os.path.join(folder, f"numchain-{digits}")
-    with open(path, "w") as f:
-        f.write(f"{a}\n{b}\n")
-    seconds, kb, out = measure([os.path.join(BIN, "numchain")], path)
-    written = out.split(b"A+B= ", 1)[1].split(b"\n", 1)[0].decode()
-    check(f"numchain at {digits} digits", written, decimal_sum(a, b))
+    with open(path, "wb") as f:
+        f.write(typed)
+    seconds, kb, status, out = measure([os.path.join(BIN, "numchain")], path)
+    check(f"numchain at {digits} digits", (status, out), programs.numchain(typed))
     return a, b, seconds, kb
 
 
@@ -76,22 +76,20 @@ def bench_bc(a, b, folder):
     with open(path, "w") as f:
         f.write(f"{a}+{b}\n")
     env = dict(os.environ, BC_LINE_LENGTH="0")
-    seconds, kb, out = measure(["bc", "-q"], path, env)
-    check("bc", out.decode().strip(), decimal_sum(a, b))
+    seconds, kb, status, out = measure(["bc", "-q"], path, env)
+    check("bc", (status, out), (0, programs.add(a, b).encode() + b"\n"))
     return seconds, kb
 
 
 def bench_numring(rng, blocks, folder):
     first = [rng.randrange(1, 1000)] + [rng.randrange(0, 1000) for _ in range(blocks - 1)]
     second = [rng.randrange(1, 1000)] + [rng.randrange(0, 1000) for _ in range(blocks - 1)]
+    typed = "".join("\n".join(map(str, number)) + "\n-1\n" for number in (first, second)).encode()
     path = os.path.join(folder, f"numring-{blocks}")
-    with open(path, "w") as f:
-        for number in (first, second):
-            f.write("\n".join(map(str, number)) + "\n-1\n")
-    seconds, kb, out = measure([os.path.join(BIN, "numring")], path)
-    written = out.split(b"sum of two number is : ", 1)[1].decode()
-    total = decimal_sum("".join(f"{v:03d}" for v in first), "".join(f"{v:03d}" for v in second))
-    check(f"numring at {blocks} blocks", written, total.zfill(-(-len(total) // 3) * 3))
+    with open(path, "wb") as f:
+        f.write(typed)
+    seconds, kb, status, out = measure([os.path.join(BIN, "numring")], path)
+    check(f"numring at {blocks} blocks", (status, out), programs.numring(typed))
     return seconds, kb
 
 
