@@ -20,6 +20,7 @@
 // cleared first, the program waits for a key after each refusal and at the end.
 
 #include "console.h"
+#include "program.h"
 #include "ring.h"
 
 #include <cctype>
@@ -153,18 +154,26 @@ void print(plist** list)
     }
 }
 
+// What --help says of this program, and the name its messages go by.
+const program_description this_program = {
+    "numring",
+    "Add two long non-negative decimal numbers, each typed in blocks of up to three\n"
+    "digits, most significant first, and ended by -1.",
+    "the input ended while a number was being entered",
+};
+
 // Reports that the input ended before both numbers were entered; gives the exit status.
 int input_ended()
 {
-    std::cerr << "numring: the input ended while a number was being entered\n";
-    return 1;
+    report(this_program.early_end);
+    return finish_program(1);
 }
 
 } // namespace
 
-int main()
-{
-    std::ios::sync_with_stdio(false);
+int main(int argc, char* argv[])
+try {
+    start_program(argc, argv, this_program);
     std::cin.tie(nullptr); // skip_to_entry flushes the prompts, and only when it must
     plist* list1;
     plist* list2;
@@ -182,5 +191,7 @@ int main()
     add(&list1, &list2, &list3);
     print(&list3);
     getch();
-    return 0;
+    return finish_program(0);
+} catch (...) {
+    return report_failure();
 }

@@ -19,6 +19,7 @@
 #include "character_classes.h"
 #include "console.h"
 #include "expression_line.h"
+#include "program.h"
 #include "stack.h"
 
 #include <cstdint>
@@ -36,8 +37,16 @@ void write_popped(stack* s)
 
 } // namespace
 
-int main()
-{
+// What --help says of this program, and the name its messages go by.
+const program_description this_program = {
+    "pntoalg",
+    "Rewrite a prefix expression in infix form, each pair of adjacent operands in\n"
+    "parentheses.",
+};
+
+int main(int argc, char* argv[])
+try {
+    start_program(argc, argv, this_program);
     signed char t[buffer_size] = {}; // the line: at most 18 characters, then a NUL
     stack s;
 
@@ -80,5 +89,7 @@ int main()
     }
 
     getch();
-    return 0;
+    return finish_program(0);
+} catch (...) {
+    return report_failure();
 }

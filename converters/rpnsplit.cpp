@@ -19,14 +19,22 @@
 #include "character_classes.h"
 #include "console.h"
 #include "expression_line.h"
+#include "program.h"
 #include "right_aligned.h"
 #include "stack.h"
 
 #include <cstdint>
 #include <iostream>
 
-int main()
-{
+// What --help says of this program, and the name its messages go by.
+const program_description this_program = {
+    "rpnsplit",
+    "Rewrite a postfix expression as an infix line and as an operator-first line.",
+};
+
+int main(int argc, char* argv[])
+try {
+    start_program(argc, argv, this_program);
     signed char t[buffer_size] = {};  // the line read; later the infix text mirrored
     signed char ch[buffer_size] = {}; // the result, all NUL to begin with
     stack s;
@@ -99,5 +107,7 @@ int main()
         std::cout << ch[k];
 
     getch();
-    return 0;
+    return finish_program(0);
+} catch (...) {
+    return report_failure();
 }

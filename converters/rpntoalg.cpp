@@ -18,14 +18,23 @@
 #include "character_classes.h"
 #include "console.h"
 #include "expression_line.h"
+#include "program.h"
 #include "right_aligned.h"
 #include "stack.h"
 
 #include <cstdint>
 #include <iostream>
 
-int main()
-{
+// What --help says of this program, and the name its messages go by.
+const program_description this_program = {
+    "rpntoalg",
+    "Rewrite a postfix expression in infix form, each pair of adjacent operands in\n"
+    "parentheses.",
+};
+
+int main(int argc, char* argv[])
+try {
+    start_program(argc, argv, this_program);
     signed char t[buffer_size] = {};  // the line read
     signed char ch[buffer_size] = {}; // the result, all NUL to begin with
     stack s;
@@ -71,5 +80,7 @@ int main()
         std::cout << ch[k];
 
     getch();
-    return 0;
+    return finish_program(0);
+} catch (...) {
+    return report_failure();
 }
