@@ -17,7 +17,8 @@
 ## make clean                remove every build
 ## make help                 this list
 
-PROGRAMS := numchain numring rpnsplit pntoalg rpntoalg flatrpn algtopn algtorpn
+# The programs' names, from the one list of them.
+PROGRAMS := $(shell awk '/^[^#]/ { print $$1 }' tools/programs.txt)
 PROG ?= numchain
 PREFIX ?= /usr/local
 SECONDS ?= 600
