@@ -66,7 +66,7 @@ class algtorpn_dialogue : public testing::TestWithParam<dialogue> {};
 TEST_P(algtorpn_dialogue, writes_exactly)
 {
     const dialogue& d = GetParam();
-    expect_run("algtorpn", run_program("algtorpn", d.typed), prompt + label + d.result, 0);
+    expect_run("algtorpn", d.typed, prompt + label + d.result, 0);
 }
 
 // End of input may come at any byte: mid-line, before the line end, before the key.

@@ -53,7 +53,7 @@ TEST_P(command_line, version_is_one_line_with_the_project_and_its_version)
 {
     const std::string& program = GetParam();
     const outcome run = run_with(program, {"--version"});
-    expect_run(program, run, program + " (" PROJECT_NAME ") " PROJECT_VERSION "\n", 0);
+    expect_outcome(program, typed, run, program + " (" PROJECT_NAME ") " PROJECT_VERSION "\n", 0);
 }
 
 struct misuse {

@@ -23,5 +23,5 @@ inline std::string row_name(const testing::TestParamInfo<dialogue>& info) { retu
 // Runs `program` on the row's input and checks what it writes and how it ends.
 inline void expect_dialogue(const std::string& program, const dialogue& row)
 {
-    expect_run(program, run_program(program, row.typed), row.written, row.status);
+    expect_run(program, row.typed, row.written, row.status);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -306,17 +307,147 @@ outcome run_program(const std::string& name, const std::string& input, const chi
     return result;
 }
 
-void expect_run(const std::string& program, const outcome& run, const std::string& written, int status)
+namespace {
+
+// Two outputs this long or shorter are shown whole; of longer ones, only the bytes within
+// `context` of their first difference.
+constexpr std::size_t shown_whole = 200;
+constexpr std::size_t context = 40;
+
+// text[from, to) as the inside of a C++ string literal. Where an escape would run into
+// the character after it, as \0 into a digit, the literal is closed and opened again
+// there, as in "1\0" "2".
+std::string escaped(const std::string& text, std::size_t from, std::size_t to)
 {
-    EXPECT_FALSE(run.timed_out);
-    EXPECT_EQ(run.out, written);
-    EXPECT_EQ(run.status, status);
-    if (status == 0) {
-        EXPECT_EQ(run.err, "");
-    } else {
-        EXPECT_EQ(run.err.rfind(program + ": ", 0), 0u) << run.err;
-        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+    std::string shown;
+    for (std::size_t k = from; k < to; ++k) {
+        const unsigned char c = static_cast<unsigned char>(text[k]);
+        const unsigned char next = k + 1 < to ? static_cast<unsigned char>(text[k + 1]) : 'z';
+        switch (c) {
+        case '\n':
+            shown += "\\n";
+            break;
+        case '\r':
+            shown += "\\r";
+            break;
+        case '\t':
+            shown += "\\t";
+            break;
+        case '\\':
+            shown += "\\\\";
+            break;
+        case '"':
+            shown += "\\\"";
+            break;
+        case '\0':
+            shown += next >= '0' && next <= '7' ? "\\0\" \"" : "\\0";
+            break;
+        default:
+            if (c < 0x20 || c >= 0x7f) {
+                char escape[5];
+                std::snprintf(escape, sizeof escape, "\\x%02x", c);
+                shown += escape;
+                if (std::isxdigit(next))
+                    shown += "\" \"";
+            } else {
+                shown += static_cast<char>(c);
+            }
+        }
     }
+    return shown;
+}
+
+// text[from, to) as a literal, with "..." where the text goes on beyond either end.
+std::string excerpt(const std::string& text, std::size_t from, std::size_t to)
+{
+    to = std::min(to, text.size());
+    return (from > 0 ? "..." : "") + ("\"" + escaped(text, from, to) + "\"") +
+           (to < text.size() ? "..." : "");
+}
+
+// How `actual` differs from `expected`: both whole if they are short, else their lengths,
+// the offset of the first byte that differs, and the bytes around it in each.
+std::string difference(const std::string& expected, const std::string& actual)
+{
+    std::size_t first = 0;
+    while (first < expected.size() && first < actual.size() && expected[first] == actual[first])
+        ++first;
+    const std::string where = "they differ first at byte " + std::to_string(first);
+    std::ostringstream shown;
+    if (expected.size() <= shown_whole && actual.size() <= shown_whole) {
+        shown << "  expected: " << quoted(expected) << "\n"
+              << "  actual:   " << quoted(actual) << "\n"
+              << "  (" << where << ")\n";
+    } else {
+        const std::size_t from = first > context ? first - context : 0;
+        shown << "  expected " << expected.size() << " bytes, actual " << actual.size() << " bytes; " << where
+              << ":\n"
+              << "  expected: " << excerpt(expected, from, first + context) << "\n"
+              << "  actual:   " << excerpt(actual, from, first + context) << "\n";
+    }
+    return shown.str();
+}
+
+// A report from a tool on standard error, indented, a line at a time, with control
+// characters escaped; only its start if it is long.
+std::string indented(const std::string& text)
+{
+    constexpr std::size_t shown_at_most = 4000;
+    if (text.empty())
+        return "    (nothing)\n";
+    std::string shown;
+    const std::size_t end = std::min(text.size(), shown_at_most);
+    for (std::size_t start = 0; start < end;) {
+        const std::size_t line_end = std::min(text.find('\n', start), end);
+        shown += "    " + escaped(text, start, line_end) + "\n";
+        start = line_end + 1;
+    }
+    if (end < text.size())
+        shown += "    ... (" + std::to_string(text.size()) + " bytes in all)\n";
+    return shown;
+}
+
+} // namespace
+
+std::string quoted(const std::string& text, std::size_t limit)
+{
+    if (text.size() <= limit)
+        return excerpt(text, 0, text.size());
+    const std::size_t half = limit / 2;
+    return "\"" + escaped(text, 0, half) + "\"...\"" + escaped(text, text.size() - half, text.size()) +
+           "\" (" + std::to_string(text.size()) + " bytes)";
+}
+
+void expect_run(const std::string& program, const std::string& typed, const std::string& written, int status)
+{
+    expect_outcome(program, typed, run_program(program, typed), written, status);
+}
+
+void expect_outcome(const std::string& program, const std::string& typed, const outcome& run,
+                    const std::string& written, int status)
+{
+    std::string problems;
+    if (run.timed_out)
+        problems += "  was still running at the time limit, and was killed\n";
+    if (run.out != written)
+        problems += "  wrote on standard output what was not expected:\n" + difference(written, run.out);
+    if (run.status != status)
+        problems += "  ended with status " + std::to_string(run.status) + "; expected " +
+                    std::to_string(status) + "\n";
+    if (status == 0 && !run.err.empty()) {
+        problems += "  wrote on standard error, which should have stayed empty:\n" + indented(run.err);
+    } else if (status != 0 &&
+               (run.err.rfind(program + ": ", 0) != 0 || run.err.find('\n') != run.err.size() - 1)) {
+        problems += "  should explain its status in one line on standard error starting \"" + program +
+                    ": \", but wrote:\n" + indented(run.err);
+    }
+    if (problems.empty())
+        return;
+    // The memcheck runs check the same rows again: say which run this is.
+    const char* wrapper = std::getenv("RUN_UNDER");
+    ADD_FAILURE() << program << (wrapper != nullptr ? std::string(" run under ") + wrapper : std::string())
+                  << ", typed " << quoted(typed) << ":\n"
+                  << problems;
 }
 
 void expect_every_cut_ends(const std::string& name, const std::string& typed,
@@ -324,7 +455,7 @@ void expect_every_cut_ends(const std::string& name, const std::string& typed,
 {
     for (std::size_t length = 0; length <= typed.size(); ++length) {
         const std::string cut = typed.substr(0, length);
-        SCOPED_TRACE("input cut after " + std::to_string(length) + " bytes: " + testing::PrintToString(cut));
+        SCOPED_TRACE("input cut after " + std::to_string(length) + " bytes: " + quoted(cut));
         const outcome run = run_program(name, cut);
         EXPECT_FALSE(run.timed_out);
         EXPECT_EQ(run.status, status_for(cut));

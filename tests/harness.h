@@ -49,9 +49,22 @@ struct child_setup {
 outcome run_program(const std::string& name, const std::string& input, const child_setup& setup,
                     std::chrono::milliseconds limit = std::chrono::seconds(20));
 
-// Checks a finished run of `program`: every byte written, the status, and standard error,
-// which stays empty but for a non-zero status, which one line starting "program: " explains.
-void expect_run(const std::string& program, const outcome& run, const std::string& written, int status);
+// Runs `program` with `typed` on its standard input and checks the run as expect_outcome
+// does.
+void expect_run(const std::string& program, const std::string& typed, const std::string& written, int status);
+
+// Checks a finished run of `program` on `typed`: it ended in time, wrote exactly `written`,
+// and ended with `status`; standard error stays empty but for a non-zero status, which
+// one line starting "program: " explains. Whatever is wrong is told in one report: what
+// was typed, then the expected and the actual output, escaped so that every byte shows;
+// a long text only around its first difference. Under RUN_UNDER the report says so, as
+// the memcheck runs check every table a second time.
+void expect_outcome(const std::string& program, const std::string& typed, const outcome& run,
+                    const std::string& written, int status);
+
+// `text` as a C++ string literal: a NUL, a line end or a byte above 127 shows as its
+// escape. A text longer than `limit` shows its first and last bytes and its length.
+std::string quoted(const std::string& text, std::size_t limit = 160);
 
 // Runs `name` on every prefix of `typed`, from nothing to all of it, as if the input ended
 // there: mid-line, mid-number, before the last line end. Expects each run to end within

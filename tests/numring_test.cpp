@@ -153,7 +153,7 @@ class numring_refusal : public testing::TestWithParam<refused_word> {};
 TEST_P(numring_refusal, drops_the_word_and_asks_again)
 {
     const std::string& word = GetParam().word;
-    expect_run("numring", run_program("numring", "1 " + word + " 2 -1\n3 -1\n"),
+    expect_run("numring", "1 " + word + " 2 -1\n3 -1\n",
                first_label + taken(1) + refused + taken(2) + second_label + taken(2) + sum_label + "001005",
                0);
 }
@@ -201,9 +201,8 @@ TEST(numring_long_numbers, sum_matches_digit_by_digit_addition)
         SCOPED_TRACE(std::to_string(n.a) + " and " + std::to_string(n.b) + " blocks");
         const long_number a = random_number(generator, n.a);
         const long_number b = random_number(generator, n.b);
-        const outcome run = run_program("numring", a.typed + b.typed);
         expect_run(
-            "numring", run,
+            "numring", a.typed + b.typed,
             sum_of(static_cast<int>(n.a) + 1, static_cast<int>(n.b) + 1, decimal_sum(a.digits, b.digits)), 0);
     }
 }
@@ -212,9 +211,8 @@ TEST(numring_long_numbers, carry_runs_through_every_block)
 {
     const std::string nines = repeated("999 ", 6000);
     const std::string zeros = repeated("000", 6000);
-    expect_run("numring", run_program("numring", nines + "-1\n1 -1\n"), sum_of(6001, 2, "001" + zeros), 0);
-    expect_run("numring", run_program("numring", "1 -1\n" + nines + "-1\n"), sum_of(2, 6001, "001" + zeros),
-               0);
+    expect_run("numring", nines + "-1\n1 -1\n", sum_of(6001, 2, "001" + zeros), 0);
+    expect_run("numring", "1 -1\n" + nines + "-1\n", sum_of(2, 6001, "001" + zeros), 0);
 }
 
 // ---- At a terminal ---------------------------------------------------------------------

@@ -92,7 +92,7 @@ TEST_P(rpnsplit_dialogue, writes_exactly)
 {
     const dialogue& d = GetParam();
     ASSERT_EQ(d.infix.size(), 20u) << "the table's infix line must have 20 characters";
-    expect_run("rpnsplit", run_program("rpnsplit", d.typed), written(d), 0);
+    expect_run("rpnsplit", d.typed, written(d), 0);
 }
 
 // End of input may come at any byte: mid-line, before the line end, before the key.

@@ -83,7 +83,7 @@ TEST_P(rpntoalg_dialogue, writes_exactly)
 {
     const dialogue& d = GetParam();
     ASSERT_EQ(d.infix.size(), 20u) << "the table's result must have 20 characters";
-    expect_run("rpntoalg", run_program("rpntoalg", d.typed), written(d), 0);
+    expect_run("rpntoalg", d.typed, written(d), 0);
 }
 
 // End of input may come at any byte: mid-line, before the line end, before the key.

@@ -66,7 +66,7 @@ class answer : public testing::TestWithParam<answer_run> {};
 TEST_P(answer, writes_exactly)
 {
     const answer_run& row = GetParam();
-    expect_run(row.program, run_program(row.program, row.typed), row.written, row.status);
+    expect_run(row.program, row.typed, row.written, row.status);
 }
 
 std::string row_name(const testing::TestParamInfo<answer_run>& row) { return row.param.name; }
