@@ -1,5 +1,7 @@
 #include "console.h"
 
+#include "trace.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -107,6 +109,12 @@ private:
 } // namespace
 
 void getch()
+{
+    trace_flush(); // the trace of what came before the wait is on the screen first
+    wait_for_key();
+}
+
+void wait_for_key()
 {
     std::cout.flush();
     if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &saved_modes) != 0)

@@ -28,6 +28,10 @@ void clrscr();
 // Text that std::cin has already buffered stays there.
 void getch();
 
+// Waits for a key as getch does, but writes nothing of the trace first: the wait of
+// --step after each step.
+void wait_for_key();
+
 // Reads as std::cin.get(buffer, limit, '\n') does: at most limit - 1 characters, up to
 // but not including the line end, which stays unread; a NUL follows the last character
 // taken, and the bytes behind it keep their contents. At the end of input the buffer
