@@ -53,6 +53,8 @@ void draw_cell(std::string& out, signed char c)
 {
     if (c == '\0')
         out += "\u00b7";
+    else if (c == '\n')
+        out += "\\n";
     else if (is_printable(c))
         out += static_cast<char>(c);
     else
@@ -63,25 +65,23 @@ text_picture picture_of_text(const char* text, std::size_t length)
 {
     text_picture picture{};
     picture.length = length;
-    const std::size_t front = length < 2 * text_picture::end ? length : text_picture::end;
-    std::copy(text, text + front, picture.start);
-    if (front < length)
-        std::copy(text + length - text_picture::end, text + length, picture.finish);
+    if (length <= 2 * text_picture::end) {
+        std::copy(text, text + length, picture.kept);
+    } else {
+        std::copy(text, text + text_picture::end, picture.kept);
+        std::copy(text + length - text_picture::end, text + length, picture.kept + text_picture::end);
+    }
     return picture;
 }
 
 void draw_value(std::string& out, const text_picture& text)
 {
+    const bool whole = text.length <= 2 * text_picture::end;
     out += '"';
-    if (text.length < 2 * text_picture::end) {
-        for (std::size_t k = 0; k < text.length; ++k)
-            draw_cell(out, static_cast<signed char>(text.start[k]));
-    } else {
-        for (const char c : text.start)
-            draw_cell(out, static_cast<signed char>(c));
-        out += "\"...(" + std::to_string(text.length - 2 * text_picture::end) + " characters)...\"";
-        for (const char c : text.finish)
-            draw_cell(out, static_cast<signed char>(c));
+    for (std::size_t k = 0; k < (whole ? text.length : 2 * text_picture::end); ++k) {
+        if (!whole && k == text_picture::end)
+            out += "\"...(" + std::to_string(text.length - 2 * text_picture::end) + " characters)...\"";
+        draw_cell(out, static_cast<signed char>(text.kept[k]));
     }
     out += '"';
 }
@@ -131,14 +131,50 @@ kept_event pending[events_per_step];
 int pending_count = 0;
 int pending_left_out = 0;
 
-// Watches what goes to standard output when standard error goes to the same place, so
-// that a trace line never starts in the middle of a line of the dialogue.
+// What the dialogue has written to standard output since the open phase began: its
+// first and its last characters, and how many there were.
+class output_record {
+public:
+    void add(const char* text, std::size_t count)
+    {
+        for (std::size_t k = 0; k < count; ++k) {
+            if (length_ < text_picture::end)
+                start_[length_] = text[k];
+            last_[length_ % text_picture::end] = text[k];
+            ++length_;
+        }
+    }
+    void clear() { length_ = 0; }
+    text_picture picture() const
+    {
+        char text[2 * text_picture::end];
+        const std::size_t front = std::min(length_, text_picture::end);
+        std::copy(start_, start_ + front, text);
+        // The rest, up to `end` characters, from the ring of the last ones.
+        const std::size_t rest = std::min(length_ - front, text_picture::end);
+        for (std::size_t k = 0; k < rest; ++k)
+            text[front + k] = last_[(length_ - rest + k) % text_picture::end];
+        text_picture picture = picture_of_text(text, front + rest);
+        picture.length = length_;
+        return picture;
+    }
+
+private:
+    char start_[text_picture::end] = {};
+    char last_[text_picture::end] = {};
+    std::size_t length_ = 0;
+};
+
+output_record phase_output;
+
+// Stands between std::cout and its buffer while the trace is on: it notes what the
+// dialogue writes, and, when standard error goes to the same place, whether a line of the
+// dialogue is open, so that a trace line never starts in the middle of one.
 class output_watch : public std::streambuf {
 public:
     void watch(std::streambuf* target) { target_ = target; }
     std::streambuf* target() const { return target_; }
 
-    // True when the dialogue has written part of a line since the trace last wrote.
     bool mid_line() const { return mid_line_; }
     void at_line_start() { mid_line_ = false; }
 
@@ -147,13 +183,17 @@ protected:
     {
         if (traits_type::eq_int_type(c, traits_type::eof()))
             return traits_type::not_eof(c);
-        mid_line_ = traits_type::to_char_type(c) != '\n';
-        return target_->sputc(traits_type::to_char_type(c));
+        const char written = traits_type::to_char_type(c);
+        phase_output.add(&written, 1);
+        mid_line_ = written != '\n';
+        return target_->sputc(written);
     }
     std::streamsize xsputn(const char* text, std::streamsize count) override
     {
-        if (count > 0)
+        if (count > 0) {
+            phase_output.add(text, static_cast<std::size_t>(count));
             mid_line_ = text[count - 1] != '\n';
+        }
         return target_->sputn(text, count);
     }
     int sync() override { return target_->pubsync(); }
@@ -165,7 +205,8 @@ private:
 
 // Declared before at_exit below, so that it outlives the last flush.
 output_watch watching;
-output_watch* watch = nullptr;
+output_watch* watch = nullptr;   // set while the trace is on
+bool shared_destination = false; // standard output and standard error go to one place
 
 bool same_file(int a, int b)
 {
@@ -179,7 +220,7 @@ void write_line(const std::string& text)
 {
     std::cout.flush();
     std::string line;
-    if (watch != nullptr && watch->mid_line()) {
+    if (shared_destination && watch->mid_line()) {
         line += '\n';
         watch->at_line_start();
     }
@@ -254,11 +295,10 @@ struct flush_at_exit {
 
 void start_trace()
 {
-    if (same_file(STDOUT_FILENO, STDERR_FILENO)) {
-        watching.watch(std::cout.rdbuf());
-        watch = &watching;
-        std::cout.rdbuf(watch);
-    }
+    shared_destination = same_file(STDOUT_FILENO, STDERR_FILENO);
+    watching.watch(std::cout.rdbuf());
+    watch = &watching;
+    std::cout.rdbuf(watch);
 }
 
 void* trace_detail::room_for_step(draw_function draw, const char* format)
@@ -300,6 +340,7 @@ void trace_detail::open_phase(const std::string& title)
 {
     trace_flush();
     steps = unwritten = 0;
+    phase_output.clear();
     write_line(title);
 }
 
@@ -308,3 +349,5 @@ void trace_flush()
     write_kept_steps();
     write_pending_events();
 }
+
+text_picture output_of_phase() { return phase_output.picture(); }

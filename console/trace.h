@@ -56,9 +56,8 @@ void draw_cell(std::string& out, signed char c);
 // kept for later: by then the text itself may have changed. Drawn in double quotes, its
 // characters as draw_cell draws them.
 struct text_picture {
-    static constexpr std::size_t end = 30; // the characters kept at each end
-    char start[end];
-    char finish[end];
+    static constexpr std::size_t end = 30; // the characters kept at each end of a long text
+    char kept[2 * end]; // the whole text, or its first `end` characters and its last `end`
     std::size_t length;
 };
 
@@ -102,7 +101,7 @@ void draw_kept(std::string& out, const char* format, const void* values)
                *static_cast<const std::tuple<Values...>*>(values));
 }
 
-constexpr std::size_t step_room = 192;  // bytes for the values of one step
+constexpr std::size_t step_room = 256;  // bytes for the values of one step
 constexpr std::size_t event_room = 32;  // and of one event
 
 // Room for the values of the next step or event, which the trace draws from `format`
@@ -162,6 +161,10 @@ inline void trace_phase(const char* format, const Values&... values)
         trace_detail::open_phase(title);
     }
 }
+
+// What the dialogue has written to standard output since the open phase began, for a
+// program that writes its result while it scans.
+text_picture output_of_phase();
 
 // Writes what the phase open still keeps, so that the screen is complete: before a key
 // is awaited and when the program ends. The phase stays open.

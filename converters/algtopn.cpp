@@ -14,17 +14,19 @@
 
 #include "character_classes.h"
 #include "console.h"
+#include "row_trace.h"
 #include "stack.h"
 
 #include <cstdint>
 #include <iostream>
 
-int main()
+int main(int argc, char* argv[])
 {
     signed char ch[20] = {}; // the result: positions 0 to n - 1, then NULs
     signed char t[20] = {};  // the line: at most 18 characters, then a NUL
     stack s;
 
+    take_trace_option(argc, argv); // STUB until the shared command line
     clrscr();
     null(&s);
     get_line(t, 19);
@@ -34,6 +36,7 @@ int main()
     // loop, so a character keeps its position unless an operator stands after it.
     std::int16_t i = static_cast<std::int16_t>(n - 1);
     std::int16_t j = i;
+    trace_phase("one pass over t from t[{}] down to t[0], into ch from ch[{}] down", i, j);
     while (i >= 0) {
         const signed char c = t[i];
         if (is_operator(c)) {
@@ -49,9 +52,11 @@ int main()
             if (j >= 0)
                 ch[j] = moved;
             --j;
+            trace_row(c, i, ch, s, "an operator changes places with the character in front of it");
         } else {
             ch[j] = c;
             --j;
+            trace_row(c, i, ch, s, "any other character keeps its place");
         }
         --i;
     }

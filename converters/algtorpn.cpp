@@ -16,6 +16,7 @@
 
 #include "console.h"
 #include "tagged_stack.h"
+#include "tagged_stack_trace.h"
 
 #include <cstdint>
 #include <iostream>
@@ -54,7 +55,21 @@ std::int8_t priority(signed char c)
 // 1-2-3 group from the left.
 std::int16_t compare2(signed char comp1, signed char comp2)
 {
-    return priority(comp1) >= priority(comp2) ? 1 : 0;
+    const int stacked = priority(comp1);
+    const int incoming = priority(comp2);
+    trace_event("compare2({}, {}): {} >= {} is {}", comp1, comp2, stacked, incoming,
+                stacked >= incoming ? "true" : "false");
+    return stacked >= incoming ? 1 : 0;
+}
+
+// One row of the trace: the character c read at i, the postfix text p_f[0 .. j - 1] and
+// the stack as the step left them, and what was done, with the comparisons it made.
+static void trace_row(signed char c, std::int16_t i, const signed char* p_f, std::int16_t j, const stack& s,
+                      const char* what)
+{
+    if (tracing())
+        trace("c={} i={}  s {}  p_f {}  {}", c, i, picture_of_tagged_stack(s),
+              picture_of_text(reinterpret_cast<const char*>(p_f), j), what);
 }
 
 // Writes the postfix form of the NUL-terminated infix text i_f into p_f, NUL-terminated.
@@ -65,12 +80,15 @@ void convert(const signed char* i_f, signed char* p_f)
     stack s;
     signed char tops = '\0';
     std::int16_t u_f = 0;
+    trace_phase("convert: i_f from i_f[0] up to its NUL");
     for (std::int16_t i = 0; i_f[i] != '\0'; ++i) {
         const signed char c = i_f[i];
         if (compare(c) == 1) {
             p_f[j++] = c;
+            trace_row(c, i, p_f, j, s, "a digit goes to p_f");
         } else if (c == '(') {
             s.push(c);
+            trace_row(c, i, p_f, j, s, "a '(' waits on s");
         } else if (c == ')') {
             // Out goes everything above the nearest '(', which is dropped with the ')'.
             // Without a '(' the stack runs empty first, and the ')' is dropped alone.
@@ -79,6 +97,7 @@ void convert(const signed char* i_f, signed char* p_f)
                 p_f[j++] = tops;
                 s.pop_t(tops, u_f);
             }
+            trace_row(c, i, p_f, j, s, "a ')' sends out all above the nearest '(', and drops it");
         } else {
             // An operator first sends out every stacked one that ranks as high or higher.
             s.top_t(tops, u_f);
@@ -88,18 +107,24 @@ void convert(const signed char* i_f, signed char* p_f)
                 s.top_t(tops, u_f);
             }
             s.push(c);
+            trace_row(c, i, p_f, j, s, "an operator sends out each one on top that ranks as high, then waits");
         }
     }
     // What still waits comes out in stack order, an unmatched '(' with the rest.
-    while (s.empty() == 0)
+    trace_phase("convert: what still waits on s goes to p_f, top first");
+    while (s.empty() == 0) {
         p_f[j++] = s.pop();
+        trace("pop gives {}  s {}  p_f {}", p_f[j - 1], picture_of_tagged_stack(s),
+              picture_of_text(reinterpret_cast<const char*>(p_f), j));
+    }
     p_f[j] = '\0';
 }
 
-int main()
+int main(int argc, char* argv[])
 {
     signed char i_f[line_size];
     signed char p_f[line_size];
+    take_trace_option(argc, argv); // STUB until the shared command line
     clrscr();
     std::cout << "\n  please enter infix :";
     // The rest of a longer line stays unread. At the end of input the line is what came

@@ -13,6 +13,7 @@
 
 #include "character_classes.h"
 #include "console.h"
+#include "row_trace.h"
 #include "stack.h"
 
 #include <cstdint>
@@ -29,11 +30,12 @@ std::int16_t write_operand_run(const signed char* t, std::int16_t i)
     return i;
 }
 
-int main()
+int main(int argc, char* argv[])
 {
     signed char t[20] = {}; // the line: at most 18 characters, then a NUL
     stack s;
 
+    take_trace_option(argc, argv); // STUB until the shared command line
     clrscr();
     null(&s);
     std::cout << "  please enter prefix: ";
@@ -41,11 +43,14 @@ int main()
     const std::int16_t n = line_length(t);
 
     // A run at the very start has no operator to follow it.
+    trace_phase("one pass over t from t[0] to t[{}], written as it goes", n - 1);
     std::int16_t i = write_operand_run(t, 0);
+    trace_row(t[0], i, s, "the operands before t[i], at the start of the line, are written alone");
     while (i < n) {
         const signed char c = t[i];
         if (is_operator(c)) {
             push(c, &s);
+            trace_row(c, i, s, "an operator waits on s");
             ++i;
         } else if (is_operand(c)) {
             i = write_operand_run(t, i);
@@ -53,7 +58,9 @@ int main()
             // is written in the operator's place.
             const signed char ch = static_cast<signed char>(pop(&s));
             std::cout << ch;
+            trace_row(c, i, s, "the run of operands from c up to t[i - 1] is written, then the operator popped");
         } else {
+            trace_row(c, i, s, "neither operand nor operator is passed over");
             ++i; // a '9', a letter, a blank or any other character is passed over
         }
     }
