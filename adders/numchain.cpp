@@ -37,6 +37,17 @@ const char* name_of(const nodptr* pointer)
     return "?";
 }
 
+// Puts a new node holding `value` at the end of the chain that runs from *s to *l.
+void append(std::int16_t value, nodptr* s, nodptr* l)
+{
+    node = new number{value, nullptr};
+    if (*s == nullptr)
+        *s = node;
+    else
+        (*l)->link = node;
+    *l = node;
+}
+
 // Appends the groups of `str`, cut into threes from its right end, to the chain *s .. *l.
 void stoi(const std::string& str, nodptr* s, nodptr* l)
 {
@@ -50,25 +61,11 @@ void stoi(const std::string& str, nodptr* s, nodptr* l)
             sum = static_cast<std::int16_t>(sum + (t - '0') * weight);
             weight = static_cast<std::int16_t>(weight * 10);
         }
-        node = new number{sum, nullptr};
-        if (*s == nullptr)
-            *s = node;
-        else
-            (*l)->link = node;
-        *l = node;
-        trace("stoi: sum = {}; node = new number{{{}, nullptr}}; {}", sum, sum, chain_link{s, l, *s == node});
+        append(sum, s, l);
+        trace("stoi: sum = {}; append(sum, s, l): node = new number{{{}, nullptr}}; {}", sum, sum,
+              chain_link{s, l, *s == *l});
     }
     trace("stoi: {}", picture_of_chain(s, l));
-}
-
-void append_to_sum(std::int16_t value)
-{
-    node = new number{value, nullptr};
-    if (start3 == nullptr)
-        start3 = node;
-    else
-        last3->link = node;
-    last3 = node;
 }
 
 // Adds the chains that begin at *s and *l into the sum chain. The chain at *l must have
@@ -85,18 +82,18 @@ void add(nodptr* s, nodptr* l)
         trace("add: q->info {} + p->info {} + carry {} = {}: a node of {} for the sum; carry {}", q->info,
               p->info, carry, sum, sum, sum / 1000);
         carry = static_cast<std::int16_t>(sum / 1000);
-        append_to_sum(sum);
+        append(sum, &start3, &last3);
     }
     for (; p != nullptr; p = p->link) {
         const std::int16_t sum = static_cast<std::int16_t>(p->info + carry);
         trace("add: p->info {} + carry {} = {}: a node of {} for the sum; carry {}", p->info, carry, sum, sum,
               sum / 1000);
         carry = static_cast<std::int16_t>(sum / 1000);
-        append_to_sum(sum);
+        append(sum, &start3, &last3);
     }
     if (carry != 0) {
-        append_to_sum(carry);
-        trace("add: carry {} is left: a node of {} for the sum", carry, carry);
+        append(carry, &start3, &last3);
+        trace("add: carry {} is left: append(carry, &start3, &last3)", carry);
     }
     trace("add: {}", picture_of_chain(&start3, &last3));
 }

@@ -57,7 +57,8 @@ bool decimal_value(const std::string& word, std::int16_t& number)
 {
     const char* first = word.data();
     const char* const last = first + word.size();
-    // from_chars takes a minus sign but no plus; a plus must be followed by a digit.
+    // from_chars takes a minus sign but no plus, so a leading plus is skipped; not in front
+    // of a minus, though, which would make "+-1" read as -1.
     if (word.size() > 1 && word[0] == '+' && word[1] != '-')
         ++first;
     const auto [end, error] = std::from_chars(first, last, number);

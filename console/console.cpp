@@ -25,14 +25,6 @@ void get_line(signed char* buffer, std::streamsize limit)
     std::cin.get(reinterpret_cast<char*>(buffer), limit, '\n');
 }
 
-std::int16_t line_length(const signed char* line)
-{
-    std::int16_t n = 0;
-    while (line[n] != '\0')
-        ++n;
-    return n;
-}
-
 bool read_line(std::string& line)
 {
     return static_cast<bool>(std::getline(std::cin, line));

@@ -9,7 +9,6 @@
 #pragma once
 
 #include <climits>
-#include <cstdint>
 #include <ios>
 #include <string>
 
@@ -37,10 +36,6 @@ void wait_for_key();
 // taken, and the bytes behind it keep their contents. At the end of input the buffer
 // holds what was read before it, possibly nothing.
 void get_line(signed char* buffer, std::streamsize limit);
-
-// The number of characters in front of the first NUL of `line`: a NUL typed inside a
-// line ends it there.
-std::int16_t line_length(const signed char* line);
 
 // Reads one whole line of any length into `line`, without its line end. A last line
 // without a line end counts as a line. Gives false when the input ended before a line.

@@ -14,6 +14,7 @@
 
 #include "character_classes.h"
 #include "console.h"
+#include "expression_line.h"
 #include "row_trace.h"
 #include "stack.h"
 
@@ -22,14 +23,14 @@
 
 int main(int argc, char* argv[])
 {
-    signed char ch[20] = {}; // the result: positions 0 to n - 1, then NULs
-    signed char t[20] = {};  // the line: at most 18 characters, then a NUL
+    signed char ch[buffer_size] = {}; // the result: positions 0 to n - 1, then NULs
+    signed char t[buffer_size] = {};  // the line: at most 18 characters, then a NUL
     stack s;
 
     take_trace_option(argc, argv); // STUB until the shared command line
     clrscr();
     null(&s);
-    get_line(t, 19);
+    get_line(t, read_limit);
     const std::int16_t n = line_length(t);
 
     // i scans t and j fills ch, both from the end. They stay equal at the top of the

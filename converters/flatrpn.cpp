@@ -13,6 +13,7 @@
 
 #include "character_classes.h"
 #include "console.h"
+#include "expression_line.h"
 #include "row_trace.h"
 #include "stack.h"
 
@@ -32,14 +33,14 @@ std::int16_t write_operand_run(const signed char* t, std::int16_t i)
 
 int main(int argc, char* argv[])
 {
-    signed char t[20] = {}; // the line: at most 18 characters, then a NUL
+    signed char t[buffer_size] = {}; // the line: at most 18 characters, then a NUL
     stack s;
 
     take_trace_option(argc, argv); // STUB until the shared command line
     clrscr();
     null(&s);
     std::cout << "  please enter prefix: ";
-    get_line(t, 19);
+    get_line(t, read_limit);
     const std::int16_t n = line_length(t);
 
     // A run at the very start has no operator to follow it.

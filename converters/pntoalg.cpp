@@ -18,6 +18,7 @@
 
 #include "character_classes.h"
 #include "console.h"
+#include "expression_line.h"
 #include "row_trace.h"
 #include "stack.h"
 
@@ -34,14 +35,14 @@ void write_popped(stack* s)
 
 int main(int argc, char* argv[])
 {
-    signed char t[20] = {}; // the line: at most 18 characters, then a NUL
+    signed char t[buffer_size] = {}; // the line: at most 18 characters, then a NUL
     stack s;
 
     take_trace_option(argc, argv); // STUB until the shared command line
     clrscr();
     null(&s);
     std::cout << "  please enter prefix: ";
-    get_line(t, 19);
+    get_line(t, read_limit);
     const std::int16_t n = line_length(t);
     std::cout << "\n  infix is : ";
 

@@ -1,6 +1,6 @@
 // rpnsplit: reads a postfix expression and writes it twice: as an infix line without
 // parentheses, and as an operator-first line in which every operator has changed places
-// with the operand in front of it.
+// with the character in front of it.
 //
 //   $ printf '12+3*\n' | rpnsplit | tr '\0' '.'
 //     please enter postfix:
@@ -18,69 +18,73 @@
 
 #include "character_classes.h"
 #include "console.h"
+#include "expression_line.h"
+#include "right_aligned.h"
+#include "row_trace.h"
 #include "stack.h"
 
 #include <cstdint>
 #include <iostream>
 
-int main()
+int main(int argc, char* argv[])
 {
-    signed char t[20] = {};  // the line read; later the infix text mirrored
-    signed char ch[20] = {}; // the result, all NUL to begin with
+    signed char t[buffer_size] = {};  // the line read; later the infix text mirrored
+    signed char ch[buffer_size] = {}; // the result, all NUL to begin with
     stack s;
 
+    take_trace_option(argc, argv); // STUB until the shared command line
     clrscr();
     null(&s);
     std::cout << "  please enter postfix: ";
-    get_line(t, 19); // at most 18 characters, then a NUL: t[18] or earlier
+    get_line(t, read_limit);
     const std::int16_t n = line_length(t);
 
-    // First pass, from the last character of the line to the first. Characters are
-    // placed in ch from position 19 leftwards; one that would fall before position 0
-    // is dropped, but m goes down all the same.
-    std::int16_t m = 19;
-    auto place = [&ch, &m](signed char c) {
-        if (m >= 0)
-            ch[m] = c;
-        --m;
-    };
+    // First pass, from the last character of the line to the first, placing the infix
+    // text into ch from its last position leftwards.
+    right_aligned infix(ch);
+    trace_phase("first pass over t from t[{}] down to t[0], placing into ch from ch[{}] leftwards", n - 1,
+                buffer_size - 1);
     for (std::int16_t i = static_cast<std::int16_t>(n - 1); i >= 0; --i) {
         const signed char c = t[i];
         if (is_operator(c)) {
             push(c, &s);
+            trace_row(c, i, ch, s, "an operator waits on s");
         } else if (is_operand(c)) {
             // The character in front of c; before position 0 there is none, which counts
             // as NUL: neither operand nor operator.
             const signed char p = i > 0 ? t[i - 1] : '\0';
             if (is_operand(p)) {
-                // p op c, preceded by the operator that joins it to the text on its
-                // left, if one waits. On an empty stack pop writes its message and gives
-                // NUL, which takes op's place.
-                place(c);
+                // p op c, preceded by the operator that joins it to the text on its left.
                 --i; // p is taken
-                place(static_cast<signed char>(pop(&s)));
-                place(p);
-                if (!empty(&s))
-                    place(static_cast<signed char>(pop(&s)));
+                infix.place(c);
+                infix.place_popped(&s);
+                infix.place(p);
+                infix.place_waiting(&s);
+                trace_row(c, i, ch, s, "an operand pair with p = t[i] gives p op c, then the operator that joins it");
             } else if (is_operator(p)) {
                 // op c; p waits on the stack for the operand in front of it.
-                place(c);
                 --i; // p is taken
-                if (!empty(&s))
-                    place(static_cast<signed char>(pop(&s)));
+                infix.place(c);
+                infix.place_waiting(&s);
                 push(p, &s);
+                trace_row(c, i, ch, s, "an operand after the operator p = t[i] gives op c, and p waits on s");
+            } else {
+                // Otherwise c has nothing usable in front of it and is lost.
+                trace_row(c, i, ch, s, "an operand with neither operand nor operator in front is lost");
             }
-            // Otherwise c has nothing usable in front of it and is lost.
+        } else {
+            trace_row(c, i, ch, s, "neither operand nor operator is passed over");
         }
     }
 
     // The infix line: all 20 positions, NULs included, each also copied mirrored into t.
     std::cout << "\n  infix is :";
-    for (std::int16_t k = 0; k < 20; ++k) {
+    for (std::int16_t k = 0; k < buffer_size; ++k) {
         std::cout << ch[k];
-        t[19 - k] = ch[k];
+        t[buffer_size - 1 - k] = ch[k];
     }
     std::cout << "\n";
+    trace("the infix line is written, and t holds it mirrored: t = {}", picture_of_buffer(t));
 
     // Second pass, over the mirrored text from position n - 1 down to 0, into ch at the
     // same positions: every operator changes places with the character in front of it,
@@ -90,14 +94,17 @@ int main()
     // that in the code and changes nothing.
     std::int16_t i = static_cast<std::int16_t>(n - 1);
     std::int16_t j = i;
+    trace_phase("second pass over t from t[{}] down to t[0], into ch at the same positions", i);
     while (i >= 0) {
         if (i > 0 && is_operator(t[i])) {
             push(t[i], &s);
             --i;
             ch[j--] = t[i];
             ch[j--] = static_cast<signed char>(pop(&s)); // the operator just pushed
+            trace_row(t[i + 1], i, ch, s, "an operator changes places with t[i], the character in front of it");
         } else {
             ch[j--] = t[i];
+            trace_row(t[i], i, ch, s, "any other character is copied");
         }
         --i;
     }

@@ -17,67 +17,70 @@
 
 #include "character_classes.h"
 #include "console.h"
+#include "expression_line.h"
+#include "right_aligned.h"
+#include "row_trace.h"
 #include "stack.h"
 
 #include <cstdint>
 #include <iostream>
 
-int main()
+int main(int argc, char* argv[])
 {
-    signed char t[20] = {};  // the line read
-    signed char ch[20] = {}; // the result, all NUL to begin with
+    signed char t[buffer_size] = {};  // the line read
+    signed char ch[buffer_size] = {}; // the result, all NUL to begin with
     stack s;
 
+    take_trace_option(argc, argv); // STUB until the shared command line
     clrscr();
     null(&s);
     std::cout << "\n  please enter post fix:";
-    get_line(t, 19); // at most 18 characters, then a NUL: t[18] or earlier
+    get_line(t, read_limit);
     const std::int16_t n = line_length(t);
 
-    // One pass, from the last character of the line to the first. Characters are placed
-    // in ch from position 19 leftwards; one that would fall before position 0 is dropped,
-    // but m goes down all the same.
-    std::int16_t m = 19;
-    auto place = [&ch, &m](signed char c) {
-        if (m >= 0)
-            ch[m] = c;
-        --m;
-    };
+    // One pass, from the last character of the line to the first, placing the infix
+    // text into ch from its last position leftwards.
+    right_aligned infix(ch);
+    trace_phase("one pass over t from t[{}] down to t[0], placing into ch from ch[{}] leftwards", n - 1,
+                buffer_size - 1);
     for (std::int16_t i = static_cast<std::int16_t>(n - 1); i >= 0; --i) {
         const signed char c = t[i];
         if (is_operator(c)) {
             push(c, &s);
+            trace_row(c, i, ch, s, "an operator waits on s");
         } else if (is_operand(c)) {
             // The character in front of c; before position 0 there is none, which counts
             // as NUL: neither operand nor operator.
             const signed char p = i > 0 ? t[i - 1] : '\0';
             if (is_operand(p)) {
-                // (p op c), preceded by the operator that joins it to the text on its
-                // left, if one waits. On an empty stack pop writes its message and gives
-                // NUL, which takes op's place.
-                place(')');
-                place(c);
-                place(static_cast<signed char>(pop(&s)));
-                place(p);
-                place('(');
-                if (!empty(&s))
-                    place(static_cast<signed char>(pop(&s)));
+                // (p op c), preceded by the operator that joins it to the text on its left.
                 --i; // p is taken
+                infix.place(')');
+                infix.place(c);
+                infix.place_popped(&s);
+                infix.place(p);
+                infix.place('(');
+                infix.place_waiting(&s);
+                trace_row(c, i, ch, s, "an operand pair with p = t[i] gives (p op c), then the operator that joins it");
             } else if (is_operator(p)) {
                 // op c; p waits on the stack for the operand in front of it.
-                place(c);
-                if (!empty(&s))
-                    place(static_cast<signed char>(pop(&s)));
-                push(p, &s);
                 --i; // p is taken
+                infix.place(c);
+                infix.place_waiting(&s);
+                push(p, &s);
+                trace_row(c, i, ch, s, "an operand after the operator p = t[i] gives op c, and p waits on s");
+            } else {
+                // Otherwise c has nothing usable in front of it and is lost.
+                trace_row(c, i, ch, s, "an operand with neither operand nor operator in front is lost");
             }
-            // Otherwise c has nothing usable in front of it and is lost.
+        } else {
+            trace_row(c, i, ch, s, "neither operand nor operator is passed over");
         }
     }
 
     // All 20 positions, NULs included. Operators still on the stack are dropped.
     std::cout << "\n  in fix is: ";
-    for (std::int16_t k = 0; k < 20; ++k)
+    for (std::int16_t k = 0; k < buffer_size; ++k)
         std::cout << ch[k];
 
     getch();

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -41,9 +42,32 @@ std::string program_path(const std::string& name) { return std::string(PROGRAM_D
 
 namespace {
 
+// One open descriptor, closed when its owner goes, on every way out.
+class descriptor {
+public:
+    explicit descriptor(int fd) : fd_(fd) {}
+    ~descriptor() { close_now(); }
+    descriptor(descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    descriptor(const descriptor&) = delete;
+    descriptor& operator=(const descriptor&) = delete;
+    descriptor& operator=(descriptor&&) = delete;
+
+    int get() const { return fd_; }
+
+    void close_now()
+    {
+        if (fd_ >= 0)
+            close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_ = -1;
+};
+
 struct pipe_ends {
-    int read_end = -1;
-    int write_end = -1;
+    descriptor read_end;
+    descriptor write_end;
 };
 
 pipe_ends make_pipe()
@@ -51,8 +75,45 @@ pipe_ends make_pipe()
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0)
         throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
-    return {ends[0], ends[1]};
+    return {descriptor(ends[0]), descriptor(ends[1])};
 }
+
+// A started child. Unless wait has reaped it, it is killed and reaped when its owner
+// goes, so that a throw on the way leaves no process behind.
+class child_process {
+public:
+    explicit child_process(pid_t pid) : pid_(pid) {}
+    ~child_process()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            reap();
+        }
+    }
+    child_process(const child_process&) = delete;
+    child_process& operator=(const child_process&) = delete;
+
+    void kill_now() { kill(pid_, SIGKILL); }
+
+    // Waits for the child to end and gives its wait status.
+    int wait()
+    {
+        const int wait_status = reap();
+        pid_ = -1;
+        return wait_status;
+    }
+
+private:
+    int reap()
+    {
+        int wait_status = 0;
+        while (waitpid(pid_, &wait_status, 0) < 0 && errno == EINTR) {
+        }
+        return wait_status;
+    }
+
+    pid_t pid_;
+};
 
 int status_of(int wait_status)
 {
@@ -107,30 +168,34 @@ outcome run_program(const std::string& name, const std::string& input,
                     std::chrono::milliseconds limit)
 {
     save_seed(name, input);
-    const pipe_ends in = make_pipe(), out = make_pipe(), err = make_pipe();
+    pipe_ends in = make_pipe();
+    pipe_ends out = make_pipe();
+    pipe_ends err = make_pipe();
     // Only this end of the child's input is ours: a full pipe must not stall the loop below.
-    fcntl(in.write_end, F_SETFL, fcntl(in.write_end, F_GETFL) | O_NONBLOCK);
+    fcntl(in.write_end.get(), F_SETFL, fcntl(in.write_end.get(), F_GETFL) | O_NONBLOCK);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in.read_end, STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, out.write_end, STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, err.write_end, STDERR_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, in.read_end.get(), STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, out.write_end.get(), STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, err.write_end.get(), STDERR_FILENO);
 
     std::vector<std::string> command = command_for(program_path(name));
     std::vector<char*> argv;
     for (std::string& word : command)
         argv.push_back(word.data());
     argv.push_back(nullptr);
-    pid_t child;
+    pid_t pid;
     // The p variant finds a wrapper such as valgrind on the PATH.
-    const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    close(in.read_end);
-    close(out.write_end);
-    close(err.write_end);
+    // The child's ends are the child's now: the pipes must see their end once it exits.
+    in.read_end.close_now();
+    out.write_end.close_now();
+    err.write_end.close_now();
     if (spawned != 0)
         throw std::runtime_error(std::string("cannot start ") + argv[0] + ": " + std::strerror(spawned));
+    child_process child(pid);
 
     // Feed the input and drain both outputs together, so that neither side can block the
     // other however much it writes. The program may stop reading early: then the rest of
@@ -138,20 +203,24 @@ outcome run_program(const std::string& name, const std::string& input,
     std::signal(SIGPIPE, SIG_IGN);
     outcome result;
     std::size_t written = 0;
-    int to_child = in.write_end;
-    if (input.empty()) {
-        close(to_child);
-        to_child = -1;
-    }
+    if (input.empty())
+        in.write_end.close_now();
     const auto deadline = std::chrono::steady_clock::now() + limit;
-    pollfd fds[3] = {{out.read_end, POLLIN, 0}, {err.read_end, POLLIN, 0}, {to_child, POLLOUT, 0}};
+    // fds[k] watches *ends[k]; a closed end is polled as -1, which poll passes over.
+    descriptor* ends[3] = {&out.read_end, &err.read_end, &in.write_end};
+    pollfd fds[3] = {{out.read_end.get(), POLLIN, 0}, {err.read_end.get(), POLLIN, 0},
+                     {in.write_end.get(), POLLOUT, 0}};
+    const auto close_end = [&](int k) {
+        ends[k]->close_now();
+        fds[k].fd = -1;
+    };
     std::string* sinks[2] = {&result.out, &result.err};
     while (fds[0].fd >= 0 || fds[1].fd >= 0) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             result.timed_out = true;
-            kill(child, SIGKILL);
+            child.kill_now();
             break;
         }
         if (poll(fds, 3, static_cast<int>(left.count())) < 0 && errno != EINTR)
@@ -164,8 +233,7 @@ outcome run_program(const std::string& name, const std::string& input,
             if (got > 0) {
                 sinks[k]->append(buffer, static_cast<std::size_t>(got));
             } else if (got == 0 || errno != EINTR) {
-                close(fds[k].fd);
-                fds[k].fd = -1;
+                close_end(k);
             }
         }
         if (fds[2].fd >= 0 && fds[2].revents != 0) {
@@ -174,20 +242,15 @@ outcome run_program(const std::string& name, const std::string& input,
                 : -1;
             if (sent > 0)
                 written += static_cast<std::size_t>(sent);
-            if (written == input.size() || (sent < 0 && errno != EINTR && errno != EAGAIN)) {
-                close(fds[2].fd);
-                fds[2].fd = -1;
-            }
+            if (written == input.size() || (sent < 0 && errno != EINTR && errno != EAGAIN))
+                close_end(2);
         }
     }
-    for (pollfd& fd : fds)
-        if (fd.fd >= 0)
-            close(fd.fd);
+    // Closed before the wait, so that a child still writing sees its reader gone.
+    for (descriptor* end : ends)
+        end->close_now();
 
-    int wait_status = 0;
-    while (waitpid(child, &wait_status, 0) < 0 && errno == EINTR) {
-    }
-    result.status = status_of(wait_status);
+    result.status = status_of(child.wait());
     return result;
 }
 

@@ -74,19 +74,19 @@ int terminal_session::end_status()
     for (int tries = 0; tries < 500; ++tries) {
         if (!collect(10ms)) // the terminal closes a moment before the program ends
             std::this_thread::sleep_for(10ms);
-        int status = 0;
-        if (waitpid(child_, &status, WNOHANG) == child_) {
-            ended_ = true;
-            return status;
-        }
+        if (reaped())
+            return status_;
     }
     return -1;
 }
 
-bool terminal_session::running()
+bool terminal_session::running() { return child_ > 0 && !reaped(); }
+
+bool terminal_session::reaped()
 {
-    int status;
-    return !ended_ && waitpid(child_, &status, WNOHANG) == 0;
+    if (!ended_ && child_ > 0 && waitpid(child_, &status_, WNOHANG) == child_)
+        ended_ = true;
+    return ended_;
 }
 
 termios terminal_session::modes() const

@@ -33,6 +33,8 @@ public:
     // Waits for the program to end and gives its wait status, or -1 after five seconds.
     int end_status();
 
+    // Whether the program has not ended yet. A program found ended is reaped here, and
+    // end_status then gives its status.
     bool running();
 
     // The terminal's modes now: the program's while it runs, what it left when it ended.
@@ -44,9 +46,15 @@ public:
     std::string screen;
 
 private:
+    // Reaps the child if it has ended, without waiting, and records its status; gives
+    // whether it has ended. Every reap goes through here, so that a reaped pid, which the
+    // system may give to another process, is never signalled or waited for again.
+    bool reaped();
+
     int master_ = -1;
     pid_t child_ = -1;
     bool ended_ = false;
+    int status_ = -1; // the wait status, once ended_
 };
 
 // Whether two sets of modes agree in every flag and in the settings of a read.
