@@ -69,7 +69,7 @@ static void trace_row(signed char c, std::int16_t i, const signed char* p_f, std
 {
     if (tracing())
         trace("c={} i={}  s {}  p_f {}  {}", c, i, picture_of_tagged_stack(s),
-              picture_of_text(reinterpret_cast<const char*>(p_f), j), what);
+              picture_of_text(reinterpret_cast<const char*>(p_f), static_cast<std::size_t>(j)), what);
 }
 
 // Writes the postfix form of the NUL-terminated infix text i_f into p_f, NUL-terminated.
@@ -115,7 +115,7 @@ void convert(const signed char* i_f, signed char* p_f)
     while (s.empty() == 0) {
         p_f[j++] = s.pop();
         trace("pop gives {}  s {}  p_f {}", p_f[j - 1], picture_of_tagged_stack(s),
-              picture_of_text(reinterpret_cast<const char*>(p_f), j));
+              picture_of_text(reinterpret_cast<const char*>(p_f), static_cast<std::size_t>(j)));
     }
     p_f[j] = '\0';
 }

@@ -47,6 +47,9 @@ TEST_P(algtopn_dialogue, writes_exactly) { expect_dialogue("algtopn", GetParam()
 // End of input may come at any byte: mid-line, before the line end, before the key.
 TEST_P(algtopn_dialogue, every_cut_ends) { expect_every_cut_ends("algtopn", GetParam().typed); }
 
+// The trace goes to standard error alone: what the row writes and how it ends stay as they are.
+TEST_P(algtopn_dialogue, trace_changes_no_output) { expect_trace_changes_nothing("algtopn", GetParam().typed); }
+
 INSTANTIATE_TEST_SUITE_P(table, algtopn_dialogue, testing::ValuesIn(dialogues), row_name);
 
 } // namespace

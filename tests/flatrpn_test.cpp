@@ -57,6 +57,9 @@ TEST_P(flatrpn_dialogue, writes_exactly) { expect_dialogue("flatrpn", GetParam()
 // End of input may come at any byte: mid-line, before the line end, before the key.
 TEST_P(flatrpn_dialogue, every_cut_ends) { expect_every_cut_ends("flatrpn", GetParam().typed); }
 
+// The trace goes to standard error alone: what the row writes and how it ends stay as they are.
+TEST_P(flatrpn_dialogue, trace_changes_no_output) { expect_trace_changes_nothing("flatrpn", GetParam().typed); }
+
 INSTANTIATE_TEST_SUITE_P(table, flatrpn_dialogue, testing::ValuesIn(dialogues), row_name);
 
 } // namespace

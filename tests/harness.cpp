@@ -167,6 +167,12 @@ bool has_sanitizer_report(const std::string& err)
 outcome run_program(const std::string& name, const std::string& input,
                     std::chrono::milliseconds limit)
 {
+    return run_program(name, {}, input, limit);
+}
+
+outcome run_program(const std::string& name, const std::vector<std::string>& arguments,
+                    const std::string& input, std::chrono::milliseconds limit)
+{
     save_seed(name, input);
     pipe_ends in = make_pipe();
     pipe_ends out = make_pipe();
@@ -181,6 +187,7 @@ outcome run_program(const std::string& name, const std::string& input,
     posix_spawn_file_actions_adddup2(&actions, err.write_end.get(), STDERR_FILENO);
 
     std::vector<std::string> command = command_for(program_path(name));
+    command.insert(command.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& word : command)
         argv.push_back(word.data());
@@ -280,4 +287,17 @@ void expect_every_cut_ends(const std::string& name, const std::string& typed,
         if (testing::Test::HasFailure())
             return; // the first cut that fails tells enough
     }
+}
+
+void expect_trace_changes_nothing(const std::string& name, const std::string& typed)
+{
+    const outcome plain = run_program(name, typed);
+    const outcome traced = run_program(name, {"--trace"}, typed);
+    EXPECT_FALSE(traced.timed_out);
+    EXPECT_EQ(traced.out, plain.out);
+    EXPECT_EQ(traced.status, plain.status);
+    EXPECT_FALSE(has_sanitizer_report(traced.err)) << traced.err;
+    EXPECT_NE(traced.err.find(plain.err), std::string::npos) << "what standard error held without the trace";
+    if (traced.err != plain.err) // a run that ends before its first step traces nothing
+        EXPECT_EQ(traced.err.rfind("trace: ", 0), 0u) << "a trace begins with its legend";
 }

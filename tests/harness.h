@@ -11,6 +11,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <vector>
 
 struct outcome {
     std::string out;       // all of standard output
@@ -24,6 +25,10 @@ struct outcome {
 outcome run_program(const std::string& name, const std::string& input,
                     std::chrono::milliseconds limit = std::chrono::seconds(20));
 
+// The same, with `arguments` on the program's command line.
+outcome run_program(const std::string& name, const std::vector<std::string>& arguments,
+                    const std::string& input, std::chrono::milliseconds limit = std::chrono::seconds(20));
+
 // Checks a finished run of `program`: every byte written, the status, and standard error,
 // which stays empty but for a non-zero status, which one line starting "program: " explains.
 void expect_run(const std::string& program, const outcome& run, const std::string& written, int status);
@@ -35,6 +40,11 @@ void expect_run(const std::string& program, const outcome& run, const std::strin
 void expect_every_cut_ends(const std::string& name, const std::string& typed,
                            const std::function<int(const std::string& cut)>& status_for =
                                [](const std::string&) { return 0; });
+
+// Runs `name` on `typed` with --trace and without it. Standard output and the status must
+// be the same byte for byte; standard error must hold all that it held without the
+// option, and the trace, unless the run ended before its first step.
+void expect_trace_changes_nothing(const std::string& name, const std::string& typed);
 
 // The full path of the built program `name`.
 std::string program_path(const std::string& name);

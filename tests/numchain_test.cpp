@@ -90,6 +90,9 @@ int status_for(const std::string& typed)
 // End of input may come at any byte: mid-line, before the line end, before the key.
 TEST_P(numchain_dialogue, every_cut_ends) { expect_every_cut_ends("numchain", GetParam().typed, status_for); }
 
+// The trace goes to standard error alone: what the row writes and how it ends stay as they are.
+TEST_P(numchain_dialogue, trace_changes_no_output) { expect_trace_changes_nothing("numchain", GetParam().typed); }
+
 INSTANTIATE_TEST_SUITE_P(table, numchain_dialogue, testing::ValuesIn(dialogues), row_name);
 
 // The sum as numchain writes it: no leading zeros, and 0 for nothing at all.

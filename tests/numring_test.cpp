@@ -110,6 +110,9 @@ int status_for(const std::string& typed)
 // End of input may come at any byte: mid-word, before the line end, before the key.
 TEST_P(numring_dialogue, every_cut_ends) { expect_every_cut_ends("numring", GetParam().typed, status_for); }
 
+// The trace goes to standard error alone: what the row writes and how it ends stay as they are.
+TEST_P(numring_dialogue, trace_changes_no_output) { expect_trace_changes_nothing("numring", GetParam().typed); }
+
 INSTANTIATE_TEST_SUITE_P(table, numring_dialogue, testing::ValuesIn(dialogues), row_name);
 
 // Every kind of word that is refused, each typed between the blocks 1 and 2 of the first
@@ -153,6 +156,11 @@ TEST_P(numring_refusal, drops_the_word_and_asks_again)
     const std::string& word = GetParam().word;
     expect_run("numring", run_program("numring", "1 " + word + " 2 -1\n3 -1\n"),
                first_label + taken(1) + refused + taken(2) + second_label + taken(2) + sum_label + "001005", 0);
+}
+
+TEST_P(numring_refusal, trace_changes_no_output)
+{
+    expect_trace_changes_nothing("numring", "1 " + GetParam().word + " 2 -1\n3 -1\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(table, numring_refusal, testing::ValuesIn(refused_words),

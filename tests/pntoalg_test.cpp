@@ -60,6 +60,9 @@ TEST_P(pntoalg_dialogue, writes_exactly) { expect_dialogue("pntoalg", GetParam()
 // End of input may come at any byte: mid-line, before the line end, before the key.
 TEST_P(pntoalg_dialogue, every_cut_ends) { expect_every_cut_ends("pntoalg", GetParam().typed); }
 
+// The trace goes to standard error alone: what the row writes and how it ends stay as they are.
+TEST_P(pntoalg_dialogue, trace_changes_no_output) { expect_trace_changes_nothing("pntoalg", GetParam().typed); }
+
 INSTANTIATE_TEST_SUITE_P(table, pntoalg_dialogue, testing::ValuesIn(dialogues), row_name);
 
 } // namespace

@@ -98,6 +98,9 @@ TEST_P(rpnsplit_dialogue, writes_exactly)
 // End of input may come at any byte: mid-line, before the line end, before the key.
 TEST_P(rpnsplit_dialogue, every_cut_ends) { expect_every_cut_ends("rpnsplit", GetParam().typed); }
 
+// The trace goes to standard error alone: what the row writes and how it ends stay as they are.
+TEST_P(rpnsplit_dialogue, trace_changes_no_output) { expect_trace_changes_nothing("rpnsplit", GetParam().typed); }
+
 INSTANTIATE_TEST_SUITE_P(table, rpnsplit_dialogue, testing::ValuesIn(dialogues),
                          [](const testing::TestParamInfo<dialogue>& info) { return info.param.name; });
 

@@ -89,6 +89,9 @@ TEST_P(rpntoalg_dialogue, writes_exactly)
 // End of input may come at any byte: mid-line, before the line end, before the key.
 TEST_P(rpntoalg_dialogue, every_cut_ends) { expect_every_cut_ends("rpntoalg", GetParam().typed); }
 
+// The trace goes to standard error alone: what the row writes and how it ends stay as they are.
+TEST_P(rpntoalg_dialogue, trace_changes_no_output) { expect_trace_changes_nothing("rpntoalg", GetParam().typed); }
+
 INSTANTIATE_TEST_SUITE_P(table, rpntoalg_dialogue, testing::ValuesIn(dialogues),
                          [](const testing::TestParamInfo<dialogue>& info) { return info.param.name; });
 
