@@ -298,6 +298,7 @@ void expect_trace_changes_nothing(const std::string& name, const std::string& ty
     EXPECT_EQ(traced.status, plain.status);
     EXPECT_FALSE(has_sanitizer_report(traced.err)) << traced.err;
     EXPECT_NE(traced.err.find(plain.err), std::string::npos) << "what standard error held without the trace";
-    if (traced.err != plain.err) // a run that ends before its first step traces nothing
+    if (traced.err != plain.err) { // a run that ends before its first step traces nothing
         EXPECT_EQ(traced.err.rfind("trace: ", 0), 0u) << "a trace begins with its legend";
+    }
 }
