@@ -143,4 +143,49 @@ TEST(numchain_long_numbers, carry_runs_through_every_group)
     EXPECT_EQ(run.out, prompt_a + prompt_b + result("1" + std::string(6000, '0'), "999"));
 }
 
+// ---- The trace -----------------------------------------------------------------------
+
+// What --trace writes to standard error, after its legend: each chain as it is taken, each
+// column, the sum chain and the order print reads it.
+const std::vector<traced_run> traces = {
+    {"carry_and_carry_node", "999999\n1\n",
+     "stoi(str, &start1, &last1): str.size() = 6; groups of three from its right end\n"
+     "  stoi: sum = 999; append(sum, s, l): node = new number{999, nullptr}; start1 = last1 = node\n"
+     "  stoi: sum = 999; append(sum, s, l): node = new number{999, nullptr}; last1->link = node; last1 = node\n"
+     "  stoi: start1 -> [999] -> [999] -> null  (last1 = [999])\n"
+     "stoi(str, &start2, &last2): str.size() = 1; groups of three from its right end\n"
+     "  stoi: sum = 1; append(sum, s, l): node = new number{1, nullptr}; start2 = last2 = node\n"
+     "  stoi: start2 -> [1] -> null  (last2 = [1])\n"
+     "add(&start1, &start2): p walks the chain from *s, q the one from *l, into start3 .. last3\n"
+     "  add: q->info 1 + p->info 999 + carry 0 = 1000: a node of 1000 for the sum; carry 1\n"
+     "  add: p->info 999 + carry 1 = 1000: a node of 1000 for the sum; carry 1\n"
+     "  add: carry 1 is left: append(carry, &start3, &last3)\n"
+     "  add: start3 -> [1000] -> [1000] -> [1] -> null  (last3 = [1])\n"
+     "print(): reads the sum chain from start3 to null, least significant group first\n"
+     "  print: the groups' digits as read, least significant first: \"0000001\"\n"
+     "  print: reversed, the result line: \"1000000\"\n"},
+    {"shorter_first", "5\n12345\n",
+     "stoi(str, &start1, &last1): str.size() = 1; groups of three from its right end\n"
+     "  stoi: sum = 5; append(sum, s, l): node = new number{5, nullptr}; start1 = last1 = node\n"
+     "  stoi: start1 -> [5] -> null  (last1 = [5])\n"
+     "stoi(str, &start2, &last2): str.size() = 5; groups of three from its right end\n"
+     "  stoi: sum = 345; append(sum, s, l): node = new number{345, nullptr}; start2 = last2 = node\n"
+     "  stoi: sum = 12; append(sum, s, l): node = new number{12, nullptr}; last2->link = node; last2 = node\n"
+     "  stoi: start2 -> [345] -> [12] -> null  (last2 = [12])\n"
+     "add(&start2, &start1): p walks the chain from *s, q the one from *l, into start3 .. last3\n"
+     "  add: q->info 5 + p->info 345 + carry 0 = 350: a node of 350 for the sum; carry 0\n"
+     "  add: p->info 12 + carry 0 = 12: a node of 12 for the sum; carry 0\n"
+     "  add: start3 -> [350] -> [12] -> null  (last3 = [12])\n"
+     "print(): reads the sum chain from start3 to null, least significant group first\n"
+     "  print: the groups' digits as read, least significant first: \"05321\"\n"
+     "  print: reversed, the result line: \"12350\"\n"},
+};
+
+class numchain_trace : public testing::TestWithParam<traced_run> {};
+
+TEST_P(numchain_trace, writes_each_step) { expect_trace("numchain", GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(table, numchain_trace, testing::ValuesIn(traces),
+                         [](const testing::TestParamInfo<traced_run>& info) { return info.param.name; });
+
 } // namespace
