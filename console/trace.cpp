@@ -272,7 +272,8 @@ void write_pending_events()
 void write_kept_steps()
 {
     if (steps - unwritten > tail_steps) {
-        write_line("  ... " + std::to_string(steps - unwritten - tail_steps) + " steps left out ...");
+        const long left_out = steps - unwritten - tail_steps;
+        write_line("  ... " + std::to_string(left_out) + (left_out == 1 ? " step" : " steps") + " left out ...");
         unwritten = steps - tail_steps;
     }
     for (; unwritten < steps; ++unwritten)

@@ -188,4 +188,35 @@ TEST_P(numchain_trace, writes_each_step) { expect_trace("numchain", GetParam());
 INSTANTIATE_TEST_SUITE_P(table, numchain_trace, testing::ValuesIn(traces),
                          [](const testing::TestParamInfo<traced_run>& info) { return info.param.name; });
 
+// A phase of more than 50 steps shows its first 40 and its last 10, and a chain of more
+// than 20 nodes its first and last 5. The last steps are drawn when the phase ends, from
+// what they kept: each shows the chain as it stood at its own step.
+TEST(numchain_trace, long_phases_and_chains_show_their_ends)
+{
+    const outcome run = run_program("numchain", {"--trace"}, std::string(300, '9') + "\n1\n");
+    const std::string& trace = run.err;
+    const std::string five_nines = repeated(" -> [999]", 5);
+    EXPECT_NE(trace.find("  ... 51 steps left out ...\n"
+                         "  stoi: sum = 999; append(sum, s, l): node = new number{999, nullptr}; last1->link = node; "
+                         "last1 = node\n"),
+              std::string::npos)
+        << trace;
+    EXPECT_NE(trace.find("  stoi: start1" + five_nines + " -> ... 90 nodes ..." + five_nines +
+                         " -> null  (last1 = [999])\n"),
+              std::string::npos);
+    // 100 columns, the carry node and the drawing: 102 steps, of which 52 left out.
+    EXPECT_NE(trace.find("  ... 52 steps left out ...\n"
+                         "  add: p->info 999 + carry 1 = 1000: a node of 1000 for the sum; carry 1\n"),
+              std::string::npos);
+    EXPECT_NE(trace.find("  add: carry 1 is left: append(carry, &start3, &last3)\n"
+                         "  add: start3" + repeated(" -> [1000]", 5) + " -> ... 91 nodes ..." +
+                         repeated(" -> [1000]", 4) + " -> [1] -> null  (last3 = [1])\n"),
+              std::string::npos);
+    // A long text shows its first and last 30 characters.
+    EXPECT_NE(trace.find("the result line: \"1" + std::string(29, '0') + "\"...(241 characters)...\"" +
+                         std::string(30, '0') + "\"\n"),
+              std::string::npos);
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), '\n'), 1 + (1 + 40 + 1 + 10) + (1 + 2) + (1 + 40 + 1 + 10) + 3);
+}
+
 } // namespace
