@@ -12,13 +12,19 @@
 
 using namespace std::chrono_literals;
 
-terminal_session::terminal_session(const std::string& name)
+terminal_session::terminal_session(const std::string& name, const std::vector<std::string>& arguments)
 {
-    const std::string path = program_path(name);
+    // Made before the fork: the child only execs.
+    std::vector<std::string> words{program_path(name)};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
     child_ = forkpty(&master_, nullptr, nullptr, nullptr);
     if (child_ == 0) {
         setenv("TERM", "xterm", 1);
-        execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+        execv(argv[0], argv.data());
         _exit(127);
     }
 }

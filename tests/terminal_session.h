@@ -5,13 +5,15 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include <sys/types.h>
 #include <termios.h>
 
 class terminal_session {
 public:
-    explicit terminal_session(const std::string& name);
+    // Starts the program `name`, with `arguments` on its command line.
+    explicit terminal_session(const std::string& name, const std::vector<std::string>& arguments = {});
     ~terminal_session();
     terminal_session(const terminal_session&) = delete;
     terminal_session& operator=(const terminal_session&) = delete;
