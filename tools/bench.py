@@ -3,7 +3,8 @@
 
 numchain takes two numbers of 10^6 and of 10^7 digits, beside bc at 10^6 digits; numring
 takes two numbers of 10^5 and of 10^6 blocks. Each sum is checked against Python's decimal
-arithmetic. Wall time is the best of five runs; peak memory is the child's largest
+arithmetic. Both adders then run at 10^6 once more with --trace, which must leave standard
+output as it is, take at most twice the time, and write a trace of a few hundred lines. Wall time is the best of five runs; peak memory is the child's largest
 resident set, as GNU time reports it. Usage: tools/bench.py [program folder], by default build/default/bin.
 """
 
@@ -45,14 +46,14 @@ def run(command, input_path, env=None):
 
 
 def measure(command, input_path, env=None):
-    """Gives (best seconds of RUNS runs, peak KB, output) of command on input_path.
+    """Gives (best seconds of RUNS runs, peak KB, output, errors) of command on input_path.
 
     The peak memory comes from one more run under GNU time: a child started from this
     script itself would count the script's own memory, copied into it before the exec.
     """
     timed = [run(command, input_path, env) for _ in range(RUNS)]
     _, _, report = run([GNU_TIME, "-f", "%M"] + command, input_path, env)
-    return min(seconds for seconds, _, _ in timed), int(report.split()[-1]), timed[0][1]
+    return min(seconds for seconds, _, _ in timed), int(report.split()[-1]), timed[0][1], timed[0][2]
 
 
 def check(label, written, expected):
@@ -65,10 +66,10 @@ def bench_numchain(rng, digits, folder):
     path = os.path.join(folder, f"numchain-{digits}")
     with open(path, "w") as f:
         f.write(f"{a}\n{b}\n")
-    seconds, kb, out = measure([os.path.join(BIN, "numchain")], path)
+    seconds, kb, out, _ = measure([os.path.join(BIN, "numchain")], path)
     written = out.split(b"A+B= ", 1)[1].split(b"\n", 1)[0].decode()
     check(f"numchain at {digits} digits", written, decimal_sum(a, b))
-    return a, b, seconds, kb
+    return a, b, seconds, kb, path, out
 
 
 def bench_bc(a, b, folder):
@@ -76,7 +77,7 @@ def bench_bc(a, b, folder):
     with open(path, "w") as f:
         f.write(f"{a}+{b}\n")
     env = dict(os.environ, BC_LINE_LENGTH="0")
-    seconds, kb, out = measure(["bc", "-q"], path, env)
+    seconds, kb, out, _ = measure(["bc", "-q"], path, env)
     check("bc", out.decode().strip(), decimal_sum(a, b))
     return seconds, kb
 
@@ -88,11 +89,26 @@ def bench_numring(rng, blocks, folder):
     with open(path, "w") as f:
         for number in (first, second):
             f.write("\n".join(map(str, number)) + "\n-1\n")
-    seconds, kb, out = measure([os.path.join(BIN, "numring")], path)
+    seconds, kb, out, _ = measure([os.path.join(BIN, "numring")], path)
     written = out.split(b"sum of two number is : ", 1)[1].decode()
     total = decimal_sum("".join(f"{v:03d}" for v in first), "".join(f"{v:03d}" for v in second))
     check(f"numring at {blocks} blocks", written, total.zfill(-(-len(total) // 3) * 3))
-    return seconds, kb
+    return seconds, kb, path, out
+
+
+def bench_trace(program, path, plain_out):
+    """Gives (best seconds, peak KB, lines of trace) of program --trace on input_path."""
+    seconds, kb, out, trace = measure([os.path.join(BIN, program), "--trace"], path)
+    if out != plain_out:
+        sys.exit(f"{program} --trace: standard output is not what it is without the option")
+    return seconds, kb, trace.count(b"\n")
+
+
+def print_trace(program, plain, traced, plain_kb, traced_kb, lines):
+    print(f"  {program + ' --trace 10^6':18}{traced:9.3f}s{traced_kb / 1024:11.1f} MB{lines:>10} lines")
+    print(f"  traced against untraced: {traced / plain:.2f} times the time, {traced_kb / plain_kb:.2f} times "
+          f"the memory (target at most 2 times the time: {verdict(traced / plain <= 2)}; "
+          f"a few hundred lines: {verdict(lines <= 500)})")
 
 
 def verdict(ok):
@@ -106,8 +122,9 @@ def main():
     rng = random.Random(20261222)
     with tempfile.TemporaryDirectory() as folder:
         print("numchain, two numbers of n digits each (best of 5)")
-        a, b, t6, kb6 = bench_numchain(rng, 10**6, folder)
-        _, _, t7, kb7 = bench_numchain(rng, 10**7, folder)
+        a, b, t6, kb6, path6, out6 = bench_numchain(rng, 10**6, folder)
+        _, _, t7, kb7, _, _ = bench_numchain(rng, 10**7, folder)
+        tt6, tkb6, lines6 = bench_trace("numchain", path6, out6)
         tbc, kbbc = bench_bc(a, b, folder)
         print(f"  {'':18}{'time':>10}{'peak memory':>14}{'bytes/digit':>13}")
         print(f"  {'numchain 10^6':18}{t6:9.3f}s{kb6 / 1024:11.1f} MB{kb6 * 1024 / 10**6:13.1f}")
@@ -117,16 +134,19 @@ def main():
         print(f"  growth from 10^6 to 10^7: {t7 / t6:.1f} times (target at most 12: {verdict(t7 / t6 <= 12)})")
         per_digit = kb7 * 1024 / 10**7
         print(f"  peak memory at 10^7: {per_digit:.1f} bytes a digit (target at most 40: {verdict(per_digit <= 40)})")
+        print_trace("numchain", t6, tt6, kb6, tkb6, lines6)
 
         print("numring, two numbers of n blocks each (best of 5)")
-        r5, rkb5 = bench_numring(rng, 10**5, folder)
-        r6, rkb6 = bench_numring(rng, 10**6, folder)
+        r5, rkb5, _, _ = bench_numring(rng, 10**5, folder)
+        r6, rkb6, rpath6, rout6 = bench_numring(rng, 10**6, folder)
+        rt6, rtkb6, rlines6 = bench_trace("numring", rpath6, rout6)
         print(f"  {'':18}{'time':>10}{'peak memory':>14}{'bytes/block':>13}")
         print(f"  {'numring 10^5':18}{r5:9.3f}s{rkb5 / 1024:11.1f} MB{rkb5 * 1024 / 10**5:13.1f}")
         print(f"  {'numring 10^6':18}{r6:9.3f}s{rkb6 / 1024:11.1f} MB{rkb6 * 1024 / 10**6:13.1f}")
         print(f"  growth from 10^5 to 10^6: {r6 / r5:.1f} times (target at most 12: {verdict(r6 / r5 <= 12)})")
         per_block = rkb6 * 1024 / 10**6
         print(f"  peak memory at 10^6: {per_block:.1f} bytes a block (target at most 120: {verdict(per_block <= 120)})")
+        print_trace("numring", r6, rt6, rkb6, rtkb6, rlines6)
     print("every sum checked against decimal arithmetic")
 
 
