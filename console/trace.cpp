@@ -234,9 +234,11 @@ void write_line(const std::string& text)
     std::cerr.flush();
 }
 
+bool ending = false; // the program is ending: what is left is written without waits
+
 void wait_after_step()
 {
-    if (requested_trace == trace_mode::step && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO))
+    if (requested_trace == trace_mode::step && !ending && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO))
         wait_for_key();
 }
 
@@ -285,6 +287,7 @@ void write_kept_steps()
 struct flush_at_exit {
     ~flush_at_exit()
     {
+        ending = true;
         if (tracing())
             trace_flush();
         if (watch != nullptr)
