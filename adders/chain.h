@@ -10,8 +10,8 @@
 // first node holds its last three digits, and `link` leads to the next more significant
 // group. The last node's `link` is null; an empty chain is a null first pointer.
 struct number {
-    std::int16_t info;    // the group's value: 0 to 999 in a number, up to 1999 in a sum
-    struct number* link;  // the next more significant group, or null
+    std::int16_t info;   // the group's value: 0 to 999 in a number, up to 1999 in a sum
+    struct number* link; // the next more significant group, or null
 
     // Nodes come from the pool and, like every node here, are never freed.
     static void* operator new(std::size_t) { return allocate_node<number>(); }

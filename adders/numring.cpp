@@ -132,19 +132,22 @@ void add(plist** list1, plist** list2, plist** list3)
     for (; h1 != *list1 && h2 != *list2; h1 = h1->left, h2 = h2->left) {
         const std::int16_t temp = static_cast<std::int16_t>(h1->num + h2->num + carry);
         trace("add: temp = h1->num {} + h2->num {} + carry {} = {}; makelist(list3, temp % 1000 = {}); "
-              "carry = temp / 1000 = {}", h1->num, h2->num, carry, temp, temp % 1000, temp / 1000);
+              "carry = temp / 1000 = {}",
+              h1->num, h2->num, carry, temp, temp % 1000, temp / 1000);
         carry = append_column(list3, temp);
     }
     // At most one of the numbers has blocks left.
     for (; h2 != *list2; h2 = h2->left) {
         const std::int16_t temp = static_cast<std::int16_t>(h2->num + carry);
-        trace("add: temp = h2->num {} + carry {} = {}; makelist(list3, temp % 1000 = {}); carry = temp / 1000 = {}",
+        trace("add: temp = h2->num {} + carry {} = {}; makelist(list3, temp % 1000 = {}); carry = temp / "
+              "1000 = {}",
               h2->num, carry, temp, temp % 1000, temp / 1000);
         carry = append_column(list3, temp);
     }
     for (; h1 != *list1; h1 = h1->left) {
         const std::int16_t temp = static_cast<std::int16_t>(h1->num + carry);
-        trace("add: temp = h1->num {} + carry {} = {}; makelist(list3, temp % 1000 = {}); carry = temp / 1000 = {}",
+        trace("add: temp = h1->num {} + carry {} = {}; makelist(list3, temp % 1000 = {}); carry = temp / "
+              "1000 = {}",
               h1->num, carry, temp, temp % 1000, temp / 1000);
         carry = append_column(list3, temp);
     }
@@ -185,7 +188,7 @@ int input_ended()
 int main(int argc, char* argv[])
 {
     std::ios::sync_with_stdio(false);
-    std::cin.tie(nullptr); // skip_to_entry flushes the prompts, and only when it must
+    std::cin.tie(nullptr);         // skip_to_entry flushes the prompts, and only when it must
     take_trace_option(argc, argv); // STUB until the shared command line
     plist* list1;
     plist* list2;

@@ -25,10 +25,7 @@ void get_line(signed char* buffer, std::streamsize limit)
     std::cin.get(reinterpret_cast<char*>(buffer), limit, '\n');
 }
 
-bool read_line(std::string& line)
-{
-    return static_cast<bool>(std::getline(std::cin, line));
-}
+bool read_line(std::string& line) { return static_cast<bool>(std::getline(std::cin, line)); }
 
 // ---- Waiting for a key -------------------------------------------------------------
 //

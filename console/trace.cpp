@@ -117,8 +117,8 @@ kept_step now;
 kept_step tail[tail_steps];
 kept_step* filling = &now;
 
-long steps = 0;        // the steps kept in the open phase so far
-long unwritten = 0;    // the first of them that is neither written nor left out
+long steps = 0;     // the steps kept in the open phase so far
+long unwritten = 0; // the first of them that is neither written nor left out
 bool legend_written = false;
 
 const std::string legend = "trace: each step the code takes; \u00b7 is a NUL; of a phase of more than " +
@@ -275,7 +275,8 @@ void write_kept_steps()
 {
     if (steps - unwritten > tail_steps) {
         const long left_out = steps - unwritten - tail_steps;
-        write_line("  ... " + std::to_string(left_out) + (left_out == 1 ? " step" : " steps") + " left out ...");
+        write_line("  ... " + std::to_string(left_out) + (left_out == 1 ? " step" : " steps") +
+                   " left out ...");
         unwritten = steps - tail_steps;
     }
     for (; unwritten < steps; ++unwritten)

@@ -57,12 +57,15 @@ void draw_cell(std::string& out, signed char c);
 // characters as draw_cell draws them.
 struct text_picture {
     static constexpr std::size_t end = 30; // the characters kept at each end of a long text
-    char kept[2 * end]; // the whole text, or its first `end` characters and its last `end`
+    char kept[2 * end];                    // the whole text, or its first `end` characters and its last `end`
     std::size_t length;
 };
 
 text_picture picture_of_text(const char* text, std::size_t length);
-inline text_picture picture_of_text(const std::string& text) { return picture_of_text(text.data(), text.size()); }
+inline text_picture picture_of_text(const std::string& text)
+{
+    return picture_of_text(text.data(), text.size());
+}
 void draw_value(std::string& out, const text_picture& text);
 
 namespace trace_detail {
@@ -101,8 +104,8 @@ void draw_kept(std::string& out, const char* format, const void* values)
                *static_cast<const std::tuple<Values...>*>(values));
 }
 
-constexpr std::size_t step_room = 256;  // bytes for the values of one step
-constexpr std::size_t event_room = 32;  // and of one event
+constexpr std::size_t step_room = 256; // bytes for the values of one step
+constexpr std::size_t event_room = 32; // and of one event
 
 // Room for the values of the next step or event, which the trace draws from `format`
 // with `draw`. Then kept() says they are in place.

@@ -54,9 +54,10 @@ int main(int argc, char* argv[])
                 ch[j] = moved;
             --j;
             trace_row(c, i, ch, s,
-                      j >= -1 ? "an operator changes places with the character in front of it"
-                              : "an operator first in the line has nothing in front of it: NUL goes to ch[0], "
-                                "and the operator is lost");
+                      j >= -1
+                          ? "an operator changes places with the character in front of it"
+                          : "an operator first in the line has nothing in front of it: NUL goes to ch[0], "
+                            "and the operator is lost");
         } else {
             ch[j] = c;
             --j;

@@ -107,7 +107,8 @@ void convert(const signed char* i_f, signed char* p_f)
                 s.top_t(tops, u_f);
             }
             s.push(c);
-            trace_row(c, i, p_f, j, s, "an operator sends out each one on top that ranks as high, then waits");
+            trace_row(c, i, p_f, j, s,
+                      "an operator sends out each one on top that ranks as high, then waits");
         }
     }
     // What still waits comes out in stack order, an unmatched '(' with the rest.

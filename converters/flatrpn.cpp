@@ -59,7 +59,8 @@ int main(int argc, char* argv[])
             // is written in the operator's place.
             const signed char ch = static_cast<signed char>(pop(&s));
             std::cout << ch;
-            trace_row(c, i, s, "the run of operands from c up to t[i - 1] is written, then the operator popped");
+            trace_row(c, i, s,
+                      "the run of operands from c up to t[i - 1] is written, then the operator popped");
         } else {
             trace_row(c, i, s, "neither operand nor operator is passed over");
             ++i; // a '9', a letter, a blank or any other character is passed over

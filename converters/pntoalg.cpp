@@ -63,14 +63,16 @@ int main(int argc, char* argv[])
                 ++i;
                 if (!empty(&s))
                     write_popped(&s);
-                trace_row(c, i, s, "an operand pair with q = t[i] gives (c op q), then an operator if one waits");
+                trace_row(c, i, s,
+                          "an operand pair with q = t[i] gives (c op q), then an operator if one waits");
             } else if (is_operator(q)) {
                 // c is a left operand; its right one comes after q's own operands.
                 std::cout << c;
                 write_popped(&s);
                 push(q, &s);
                 ++i;
-                trace_row(c, i, s, "a left operand before the operator q = t[i] gives c op, and q waits on s");
+                trace_row(c, i, s,
+                          "a left operand before the operator q = t[i] gives c op, and q waits on s");
             } else if (q == 0) {
                 // The last operand: whatever still waits goes in front of it.
                 while (!empty(&s))

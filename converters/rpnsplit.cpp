@@ -60,7 +60,8 @@ int main(int argc, char* argv[])
                 infix.place_popped(&s);
                 infix.place(p);
                 infix.place_waiting(&s);
-                trace_row(c, i, ch, s, "an operand pair with p = t[i] gives p op c, then the operator that joins it");
+                trace_row(c, i, ch, s,
+                          "an operand pair with p = t[i] gives p op c, then the operator that joins it");
             } else if (is_operator(p)) {
                 // op c; p waits on the stack for the operand in front of it.
                 --i; // p is taken
@@ -101,7 +102,8 @@ int main(int argc, char* argv[])
             --i;
             ch[j--] = t[i];
             ch[j--] = static_cast<signed char>(pop(&s)); // the operator just pushed
-            trace_row(t[i + 1], i, ch, s, "an operator changes places with t[i], the character in front of it");
+            trace_row(t[i + 1], i, ch, s,
+                      "an operator changes places with t[i], the character in front of it");
         } else {
             ch[j--] = t[i];
             trace_row(t[i], i, ch, s, "any other character is copied");

@@ -61,7 +61,8 @@ int main(int argc, char* argv[])
                 infix.place(p);
                 infix.place('(');
                 infix.place_waiting(&s);
-                trace_row(c, i, ch, s, "an operand pair with p = t[i] gives (p op c), then the operator that joins it");
+                trace_row(c, i, ch, s,
+                          "an operand pair with p = t[i] gives (p op c), then the operator that joins it");
             } else if (is_operator(p)) {
                 // op c; p waits on the stack for the operand in front of it.
                 --i; // p is taken

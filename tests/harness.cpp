@@ -164,8 +164,7 @@ bool has_sanitizer_report(const std::string& err)
 
 } // namespace
 
-outcome run_program(const std::string& name, const std::string& input,
-                    std::chrono::milliseconds limit)
+outcome run_program(const std::string& name, const std::string& input, std::chrono::milliseconds limit)
 {
     return run_program(name, {}, input, limit);
 }
@@ -215,8 +214,8 @@ outcome run_program(const std::string& name, const std::vector<std::string>& arg
     const auto deadline = std::chrono::steady_clock::now() + limit;
     // fds[k] watches *ends[k]; a closed end is polled as -1, which poll passes over.
     descriptor* ends[3] = {&out.read_end, &err.read_end, &in.write_end};
-    pollfd fds[3] = {{out.read_end.get(), POLLIN, 0}, {err.read_end.get(), POLLIN, 0},
-                     {in.write_end.get(), POLLOUT, 0}};
+    pollfd fds[3] = {
+        {out.read_end.get(), POLLIN, 0}, {err.read_end.get(), POLLIN, 0}, {in.write_end.get(), POLLOUT, 0}};
     const auto close_end = [&](int k) {
         ends[k]->close_now();
         fds[k].fd = -1;
@@ -245,8 +244,8 @@ outcome run_program(const std::string& name, const std::vector<std::string>& arg
         }
         if (fds[2].fd >= 0 && fds[2].revents != 0) {
             const ssize_t sent = (fds[2].revents & POLLOUT)
-                ? write(fds[2].fd, input.data() + written, input.size() - written)
-                : -1;
+                                     ? write(fds[2].fd, input.data() + written, input.size() - written)
+                                     : -1;
             if (sent > 0)
                 written += static_cast<std::size_t>(sent);
             if (written == input.size() || (sent < 0 && errno != EINTR && errno != EAGAIN))

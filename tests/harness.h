@@ -15,9 +15,9 @@
 #include <vector>
 
 struct outcome {
-    std::string out;       // all of standard output
-    std::string err;       // all of standard error
-    int status = -1;       // the exit status, or 128 + the signal's number if one ended it
+    std::string out;        // all of standard output
+    std::string err;        // all of standard error
+    int status = -1;        // the exit status, or 128 + the signal's number if one ended it
     bool timed_out = false; // the program was still running at the time limit and was killed
 };
 
@@ -38,9 +38,9 @@ void expect_run(const std::string& program, const outcome& run, const std::strin
 // there: mid-line, mid-number, before the last line end. Expects each run to end within
 // the time limit, with no sanitizer report, and with the status that `status_for` gives
 // for that prefix; by default 0, as for a program that goes on with what it read.
-void expect_every_cut_ends(const std::string& name, const std::string& typed,
-                           const std::function<int(const std::string& cut)>& status_for =
-                               [](const std::string&) { return 0; });
+void expect_every_cut_ends(
+    const std::string& name, const std::string& typed,
+    const std::function<int(const std::string& cut)>& status_for = [](const std::string&) { return 0; });
 
 // Runs `name` on `typed` with --trace and without it. Standard output and the status must
 // be the same byte for byte; standard error must hold all that it held without the

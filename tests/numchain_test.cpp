@@ -57,7 +57,11 @@ const std::vector<dialogue> dialogues = {
      prompt_a + refusal + prompt_a + refusal + prompt_a + prompt_b + result("5", "5"), 0},
     {"point_refused_in_b", "1\n1.5\n2\n", prompt_a + prompt_b + refusal + prompt_b + result("3", "1"), 0},
     {"high_code_refused", "1\xe9\n1\n1\n", prompt_a + refusal + prompt_a + prompt_b + result("2", "1"), 0},
-    {"nul_refused", std::string("1\0" "2\n3\n4\n", 7), prompt_a + refusal + prompt_a + prompt_b + result("7", "3"), 0},
+    {"nul_refused",
+     std::string("1\0"
+                 "2\n3\n4\n",
+                 7),
+     prompt_a + refusal + prompt_a + prompt_b + result("7", "3"), 0},
     {"cr_inside_refused", "1\r2\n3\n4\n", prompt_a + refusal + prompt_a + prompt_b + result("7", "3"), 0},
     // The input ends before a number: nothing but the prompts, and status 1.
     {"no_input", "", prompt_a, 1},
@@ -91,7 +95,10 @@ int status_for(const std::string& typed)
 TEST_P(numchain_dialogue, every_cut_ends) { expect_every_cut_ends("numchain", GetParam().typed, status_for); }
 
 // The trace goes to standard error alone: what the row writes and how it ends stay as they are.
-TEST_P(numchain_dialogue, trace_changes_no_output) { expect_trace_changes_nothing("numchain", GetParam().typed); }
+TEST_P(numchain_dialogue, trace_changes_no_output)
+{
+    expect_trace_changes_nothing("numchain", GetParam().typed);
+}
 
 INSTANTIATE_TEST_SUITE_P(table, numchain_dialogue, testing::ValuesIn(dialogues), row_name);
 
@@ -151,7 +158,8 @@ const std::vector<traced_run> traces = {
     {"carry_and_carry_node", "999999\n1\n",
      "stoi(str, &start1, &last1): str.size() = 6; groups of three from its right end\n"
      "  stoi: sum = 999; append(sum, s, l): node = new number{999, nullptr}; start1 = last1 = node\n"
-     "  stoi: sum = 999; append(sum, s, l): node = new number{999, nullptr}; last1->link = node; last1 = node\n"
+     "  stoi: sum = 999; append(sum, s, l): node = new number{999, nullptr}; last1->link = node; last1 = "
+     "node\n"
      "  stoi: start1 -> [999] -> [999] -> null  (last1 = [999])\n"
      "stoi(str, &start2, &last2): str.size() = 1; groups of three from its right end\n"
      "  stoi: sum = 1; append(sum, s, l): node = new number{1, nullptr}; start2 = last2 = node\n"
@@ -196,10 +204,12 @@ TEST(numchain_trace, long_phases_and_chains_show_their_ends)
     const outcome run = run_program("numchain", {"--trace"}, std::string(300, '9') + "\n1\n");
     const std::string& trace = run.err;
     const std::string five_nines = repeated(" -> [999]", 5);
-    EXPECT_NE(trace.find("  ... 51 steps left out ...\n"
-                         "  stoi: sum = 999; append(sum, s, l): node = new number{999, nullptr}; last1->link = node; "
-                         "last1 = node\n"),
-              std::string::npos)
+    EXPECT_NE(
+        trace.find(
+            "  ... 51 steps left out ...\n"
+            "  stoi: sum = 999; append(sum, s, l): node = new number{999, nullptr}; last1->link = node; "
+            "last1 = node\n"),
+        std::string::npos)
         << trace;
     EXPECT_NE(trace.find("  stoi: start1" + five_nines + " -> ... 90 nodes ..." + five_nines +
                          " -> null  (last1 = [999])\n"),
@@ -209,14 +219,16 @@ TEST(numchain_trace, long_phases_and_chains_show_their_ends)
                          "  add: p->info 999 + carry 1 = 1000: a node of 1000 for the sum; carry 1\n"),
               std::string::npos);
     EXPECT_NE(trace.find("  add: carry 1 is left: append(carry, &start3, &last3)\n"
-                         "  add: start3" + repeated(" -> [1000]", 5) + " -> ... 91 nodes ..." +
-                         repeated(" -> [1000]", 4) + " -> [1] -> null  (last3 = [1])\n"),
+                         "  add: start3" +
+                         repeated(" -> [1000]", 5) + " -> ... 91 nodes ..." + repeated(" -> [1000]", 4) +
+                         " -> [1] -> null  (last3 = [1])\n"),
               std::string::npos);
     // A long text shows its first and last 30 characters.
     EXPECT_NE(trace.find("the result line: \"1" + std::string(29, '0') + "\"...(241 characters)...\"" +
                          std::string(30, '0') + "\"\n"),
               std::string::npos);
-    EXPECT_EQ(std::count(trace.begin(), trace.end(), '\n'), 1 + (1 + 40 + 1 + 10) + (1 + 2) + (1 + 40 + 1 + 10) + 3);
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), '\n'),
+              1 + (1 + 40 + 1 + 10) + (1 + 2) + (1 + 40 + 1 + 10) + 3);
 }
 
 } // namespace

@@ -111,7 +111,10 @@ int status_for(const std::string& typed)
 TEST_P(numring_dialogue, every_cut_ends) { expect_every_cut_ends("numring", GetParam().typed, status_for); }
 
 // The trace goes to standard error alone: what the row writes and how it ends stay as they are.
-TEST_P(numring_dialogue, trace_changes_no_output) { expect_trace_changes_nothing("numring", GetParam().typed); }
+TEST_P(numring_dialogue, trace_changes_no_output)
+{
+    expect_trace_changes_nothing("numring", GetParam().typed);
+}
 
 INSTANTIATE_TEST_SUITE_P(table, numring_dialogue, testing::ValuesIn(dialogues), row_name);
 
@@ -145,7 +148,9 @@ const std::vector<refused_word> refused_words = {
     {"two_signs", "+-5"},
     {"two_minus_signs", "--5"},
     {"sign_behind", "5-"},
-    {"nul_inside", std::string("1\0" "2", 3)},
+    {"nul_inside", std::string("1\0"
+                               "2",
+                               3)},
     {"high_code", "\xe9"},
 };
 
@@ -155,7 +160,8 @@ TEST_P(numring_refusal, drops_the_word_and_asks_again)
 {
     const std::string& word = GetParam().word;
     expect_run("numring", run_program("numring", "1 " + word + " 2 -1\n3 -1\n"),
-               first_label + taken(1) + refused + taken(2) + second_label + taken(2) + sum_label + "001005", 0);
+               first_label + taken(1) + refused + taken(2) + second_label + taken(2) + sum_label + "001005",
+               0);
 }
 
 TEST_P(numring_refusal, trace_changes_no_output)
@@ -207,7 +213,9 @@ TEST(numring_long_numbers, sum_matches_digit_by_digit_addition)
         const long_number a = random_number(generator, n.a);
         const long_number b = random_number(generator, n.b);
         const outcome run = run_program("numring", a.typed + b.typed);
-        expect_run("numring", run, sum_of(static_cast<int>(n.a) + 1, static_cast<int>(n.b) + 1, decimal_sum(a.digits, b.digits)), 0);
+        expect_run(
+            "numring", run,
+            sum_of(static_cast<int>(n.a) + 1, static_cast<int>(n.b) + 1, decimal_sum(a.digits, b.digits)), 0);
     }
 }
 
@@ -218,7 +226,8 @@ TEST(numring_long_numbers, carry_runs_through_every_block)
         nines += "999 ";
     const std::string zeros = std::string(6000 * 3, '0');
     expect_run("numring", run_program("numring", nines + "-1\n1 -1\n"), sum_of(6001, 2, "001" + zeros), 0);
-    expect_run("numring", run_program("numring", "1 -1\n" + nines + "-1\n"), sum_of(2, 6001, "001" + zeros), 0);
+    expect_run("numring", run_program("numring", "1 -1\n" + nines + "-1\n"), sum_of(2, 6001, "001" + zeros),
+               0);
 }
 
 // ---- At a terminal ---------------------------------------------------------------------
@@ -279,7 +288,8 @@ const std::vector<traced_run> traces = {
      "  main: header(&list1), header(&list2): list1: [head 0] <-> (head); list2: [head 0] <-> (head)\n"
      "enter(&list1): the blocks of the first number, appended as typed\n"
      "  enter: makelist(list, 1) puts it just left of the header: *list: [head 1] <-> [1] <-> (head)\n"
-     "  enter: makelist(list, 999) puts it just left of the header: *list: [head 2] <-> [1] <-> [999] <-> (head)\n"
+     "  enter: makelist(list, 999) puts it just left of the header: *list: [head 2] <-> [1] <-> [999] <-> "
+     "(head)\n"
      "  enter: -1 ends the number\n"
      "enter(&list2): the blocks of the second number, appended as typed\n"
      "  enter: \"1000\" is refused; nothing is appended\n"
@@ -287,11 +297,13 @@ const std::vector<traced_run> traces = {
      "  enter: -1 ends the number\n"
      "  main: header(&list3): list3: [head 0] <-> (head)\n"
      "add(list1, list2, list3): h1 and h2 go left from the headers, least significant first\n"
-     "  add: temp = h1->num 999 + h2->num 1 + carry 0 = 1000; makelist(list3, temp % 1000 = 0); carry = temp / 1000 = 1\n"
+     "  add: temp = h1->num 999 + h2->num 1 + carry 0 = 1000; makelist(list3, temp % 1000 = 0); carry = temp "
+     "/ 1000 = 1\n"
      "  add: temp = h1->num 1 + carry 1 = 2; makelist(list3, temp % 1000 = 2); carry = temp / 1000 = 0\n"
      "  add: *list3: [head 2] <-> [0] <-> [2] <-> (head)\n"
      "print(list): each block at least three digits, 2000 as 002000\n"
-     "  print: h goes left from the header, most significant block first: *list going left: [head 2] <-> [2] <-> [0] <-> (head)\n"},
+     "  print: h goes left from the header, most significant block first: *list going left: [head 2] <-> [2] "
+     "<-> [0] <-> (head)\n"},
     {"no_blocks", "-1\n7 -1\n",
      "  main: header(&list1), header(&list2): list1: [head 0] <-> (head); list2: [head 0] <-> (head)\n"
      "enter(&list1): the blocks of the first number, appended as typed\n"
@@ -304,7 +316,8 @@ const std::vector<traced_run> traces = {
      "  add: temp = h2->num 7 + carry 0 = 7; makelist(list3, temp % 1000 = 7); carry = temp / 1000 = 0\n"
      "  add: *list3: [head 1] <-> [7] <-> (head)\n"
      "print(list): each block at least three digits, 2000 as 002000\n"
-     "  print: h goes left from the header, most significant block first: *list going left: [head 1] <-> [7] <-> (head)\n"},
+     "  print: h goes left from the header, most significant block first: *list going left: [head 1] <-> [7] "
+     "<-> (head)\n"},
 };
 
 class numring_trace : public testing::TestWithParam<traced_run> {};
@@ -326,14 +339,16 @@ TEST(numring_trace, long_phases_and_rings_show_their_ends)
     const std::string& trace = run.err;
     auto first_five = " <-> [1] <-> [2] <-> [3] <-> [4] <-> [5]";
     EXPECT_NE(trace.find("  enter: makelist(list, 40) puts it just left of the header: *list: [head 40]" +
-                         std::string(first_five) + " <-> ... <-> [36] <-> [37] <-> [38] <-> [39] <-> [40] <-> (head)\n"
+                         std::string(first_five) +
+                         " <-> ... <-> [36] <-> [37] <-> [38] <-> [39] <-> [40] <-> (head)\n"
                          "  ... 11 steps left out ...\n"
                          "  enter: makelist(list, 52) puts it just left of the header: *list: [head 52]" +
                          first_five + " <-> ... <-> [48] <-> [49] <-> [50] <-> [51] <-> [52] <-> (head)\n"),
               std::string::npos)
         << trace;
-    EXPECT_NE(trace.find("[56] <-> [57] <-> [58] <-> [59] <-> [60] <-> (head)\n  enter: -1 ends the number\n"),
-              std::string::npos);
+    EXPECT_NE(
+        trace.find("[56] <-> [57] <-> [58] <-> [59] <-> [60] <-> (head)\n  enter: -1 ends the number\n"),
+        std::string::npos);
     // The sum ring, and print's walk to the left: the most significant block first.
     EXPECT_NE(trace.find("  add: *list3: [head 60] <-> [65] <-> [59] <-> [58] <-> [57] <-> [56] <-> ... <-> "
                          "[5] <-> [4] <-> [3] <-> [2] <-> [1] <-> (head)\n"),

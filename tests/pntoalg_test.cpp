@@ -38,8 +38,14 @@ const std::vector<dialogue> dialogues = {
     {"nine_is_no_operand", "+92\n", infix("+2"), 0},
     {"operand_before_nine_lost", "+19\n", infix(""), 0},
     {"letters_are_no_operands", "+ab\n", infix(""), 0},
-    {"high_code_passed_over", "+\xe9" "12\n", infix("(1+2)"), 0},
-    {"operand_before_high_code_lost", "+1\xe9" "2\n", infix("+2"), 0},
+    {"high_code_passed_over",
+     "+\xe9"
+     "12\n",
+     infix("(1+2)"), 0},
+    {"operand_before_high_code_lost",
+     "+1\xe9"
+     "2\n",
+     infix("+2"), 0},
     // No operator waiting: the message stands where the operator would, then its NUL.
     {"pair_without_operator", "12\n", infix("(1" + empty_pop + nuls(1) + "2)"), 0},
     {"pair_then_lone_operand", "123\n", infix("(1" + empty_pop + nuls(1) + "2)3"), 0},
@@ -61,7 +67,10 @@ TEST_P(pntoalg_dialogue, writes_exactly) { expect_dialogue("pntoalg", GetParam()
 TEST_P(pntoalg_dialogue, every_cut_ends) { expect_every_cut_ends("pntoalg", GetParam().typed); }
 
 // The trace goes to standard error alone: what the row writes and how it ends stay as they are.
-TEST_P(pntoalg_dialogue, trace_changes_no_output) { expect_trace_changes_nothing("pntoalg", GetParam().typed); }
+TEST_P(pntoalg_dialogue, trace_changes_no_output)
+{
+    expect_trace_changes_nothing("pntoalg", GetParam().typed);
+}
 
 INSTANTIATE_TEST_SUITE_P(table, pntoalg_dialogue, testing::ValuesIn(dialogues), row_name);
 
@@ -74,12 +83,15 @@ const std::vector<traced_run> traces = {
      "one pass over t from t[0] to t[4], written as it goes\n"
      "  c='*' i=0  s [*]         written \"\"  an operator waits on s: push '*'\n"
      "  c='+' i=1  s [*+]        written \"\"  an operator waits on s: push '+'\n"
-     "  c='1' i=3  s []          written \"(1+2)*\"  an operand pair with q = t[i] gives (c op q), then an operator if one waits: pop gives '+'; pop gives '*'\n"
+     "  c='1' i=3  s []          written \"(1+2)*\"  an operand pair with q = t[i] gives (c op q), then an "
+     "operator if one waits: pop gives '+'; pop gives '*'\n"
      "  c='3' i=4  s []          written \"(1+2)*3\"  the last operand comes after all that waits on s\n"},
     {"empty_pop", "1+2\n",
      "one pass over t from t[0] to t[2], written as it goes\n"
-     "  c='1' i=1  s [+]         written \"1\\n  the folder is empty ·\"  a left operand before the operator q = t[i] gives c op, and q waits on s: pop: \"the folder is empty\", gives 0; push '+'\n"
-     "  c='2' i=2  s []          written \"1\\n  the folder is empty ·+2\"  the last operand comes after all that waits on s: pop gives '+'\n"},
+     "  c='1' i=1  s [+]         written \"1\\n  the folder is empty ·\"  a left operand before the operator "
+     "q = t[i] gives c op, and q waits on s: pop: \"the folder is empty\", gives 0; push '+'\n"
+     "  c='2' i=2  s []          written \"1\\n  the folder is empty ·+2\"  the last operand comes after all "
+     "that waits on s: pop gives '+'\n"},
 };
 
 class pntoalg_trace : public testing::TestWithParam<traced_run> {};

@@ -70,15 +70,18 @@ const std::vector<dialogue> dialogues = {
     {"high_code_passed_over", "12\xe9+\n", "", nuls(17) + "1+2", "+21"},
     {"high_code_is_not_an_operator", "12\xab\n", empty_pop, nuls(17) + "1" + nuls(1) + "2", "2"},
     {"high_codes_are_not_operands", "\xb1\xb2+\n", "", nuls(20), ""},
-    {"operand_behind_high_code_lost", "\xe9" "1+\n", "", nuls(20), ""},
+    {"operand_behind_high_code_lost",
+     "\xe9"
+     "1+\n",
+     "", nuls(20), ""},
     // A NUL typed in the line ends it: what follows is read but never looked at.
     {"typed_nul_ends_the_line", "12\0+\n"s, empty_pop, nuls(17) + "1" + nuls(1) + "2", "2"},
 
     // Only 18 characters of a longer line are read.
     {"nineteen_characters", "12+3*4-5+6/7*8-1+2*\n", "", nuls(2) + "1+2*3-4+5/6*7-8+12",
      "2+1-8*7/6+5-4*3+21"},
-    {"long_line_then_more_lines", "12+3*4-5+6/7*8-1+2*3+4*5-\n12+\n", "",
-     nuls(2) + "1+2*3-4+5/6*7-8+12", "2+1-8*7/6+5-4*3+21"},
+    {"long_line_then_more_lines", "12+3*4-5+6/7*8-1+2*3+4*5-\n12+\n", "", nuls(2) + "1+2*3-4+5/6*7-8+12",
+     "2+1-8*7/6+5-4*3+21"},
 
     // An empty line, and the end of input before or inside the line.
     {"empty_line", "\n", "", nuls(20), ""},
@@ -99,7 +102,10 @@ TEST_P(rpnsplit_dialogue, writes_exactly)
 TEST_P(rpnsplit_dialogue, every_cut_ends) { expect_every_cut_ends("rpnsplit", GetParam().typed); }
 
 // The trace goes to standard error alone: what the row writes and how it ends stay as they are.
-TEST_P(rpnsplit_dialogue, trace_changes_no_output) { expect_trace_changes_nothing("rpnsplit", GetParam().typed); }
+TEST_P(rpnsplit_dialogue, trace_changes_no_output)
+{
+    expect_trace_changes_nothing("rpnsplit", GetParam().typed);
+}
 
 INSTANTIATE_TEST_SUITE_P(table, rpnsplit_dialogue, testing::ValuesIn(dialogues),
                          [](const testing::TestParamInfo<dialogue>& info) { return info.param.name; });
@@ -112,16 +118,22 @@ const std::vector<traced_run> traces = {
     {"both_passes", "12+3*\n",
      "first pass over t from t[4] down to t[0], placing into ch from ch[19] leftwards\n"
      "  c='*' i=4  ch ····················  s [*]         an operator waits on s: push '*'\n"
-     "  c='3' i=2  ch ··················*3  s [+]         an operand after the operator p = t[i] gives op c, and p waits on s: ch[19] = '3'; pop gives '*'; ch[18] = '*'; push '+'\n"
-     "  c='2' i=0  ch ···············1+2*3  s []          an operand pair with p = t[i] gives p op c, then the operator that joins it: ch[17] = '2'; pop gives '+'; ch[16] = '+'; ch[15] = '1'\n"
+     "  c='3' i=2  ch ··················*3  s [+]         an operand after the operator p = t[i] gives op c, "
+     "and p waits on s: ch[19] = '3'; pop gives '*'; ch[18] = '*'; push '+'\n"
+     "  c='2' i=0  ch ···············1+2*3  s []          an operand pair with p = t[i] gives p op c, then "
+     "the operator that joins it: ch[17] = '2'; pop gives '+'; ch[16] = '+'; ch[15] = '1'\n"
      "  the infix line is written, and t holds it mirrored: t = 3*2+1···············\n"
      "second pass over t from t[4] down to t[0], into ch at the same positions\n"
      "  c='1' i=4  ch ····1··········1+2*3  s []          any other character is copied\n"
-     "  c='+' i=2  ch ··+21··········1+2*3  s []          an operator changes places with t[i], the character in front of it: push '+'; pop gives '+'\n"
-     "  c='*' i=0  ch *3+21··········1+2*3  s []          an operator changes places with t[i], the character in front of it: push '*'; pop gives '*'\n"},
+     "  c='+' i=2  ch ··+21··········1+2*3  s []          an operator changes places with t[i], the "
+     "character in front of it: push '+'; pop gives '+'\n"
+     "  c='*' i=0  ch *3+21··········1+2*3  s []          an operator changes places with t[i], the "
+     "character in front of it: push '*'; pop gives '*'\n"},
     {"empty_pop", "12\n",
      "first pass over t from t[1] down to t[0], placing into ch from ch[19] leftwards\n"
-     "  c='2' i=0  ch ·················1·2  s []          an operand pair with p = t[i] gives p op c, then the operator that joins it: ch[19] = '2'; pop: \"the folder is empty\", gives 0; ch[18] = '\\0'; ch[17] = '1'\n"
+     "  c='2' i=0  ch ·················1·2  s []          an operand pair with p = t[i] gives p op c, then "
+     "the operator that joins it: ch[19] = '2'; pop: \"the folder is empty\", gives 0; ch[18] = '\\0'; "
+     "ch[17] = '1'\n"
      "  the infix line is written, and t holds it mirrored: t = 2·1·················\n"
      "second pass over t from t[1] down to t[0], into ch at the same positions\n"
      "  c='\\0' i=1  ch ·················1·2  s []          any other character is copied\n"
