@@ -7,13 +7,14 @@
 #                            then fuzz each program for a few seconds
 #   make fuzz SECONDS=600    fuzz every program for that long, side by side
 #   make bench               time the adders on numbers of millions of digits
+#   make tidy                run clang-tidy with the checks of .clang-tidy over the sources
 #   make install PREFIX=dir  install the eight programs into dir/bin
 
 PROG ?= numchain
 PREFIX ?= /usr/local
 SECONDS ?= 600
 
-.PHONY: setup build run test fuzz bench install clean
+.PHONY: setup build run test fuzz bench tidy install clean
 
 setup:
 	@tools/setup >&2
@@ -43,6 +44,11 @@ fuzz: build
 
 bench: build
 	python3 tools/bench.py
+
+# The plain build's compile commands tell clang-tidy how each source is compiled; the
+# project's own sources only, four at a time.
+tidy: build
+	run-clang-tidy -p build/default -quiet -j 4 '/(adders|console|converters|stack|tests)/[^/]*\.cpp$$'
 
 install: build
 	cmake --install build/default --prefix $(PREFIX)

@@ -37,6 +37,8 @@ const char* name_of(const nodptr* pointer)
     return "?";
 }
 
+namespace {
+
 // Puts a new node holding `value` at the end of the chain that runs from *s to *l.
 void append(std::int16_t value, nodptr* s, nodptr* l)
 {
@@ -140,6 +142,8 @@ bool enter_number(const char* prompt, std::string& line)
         std::cout << "\n  number is illegal.enter again.";
     }
 }
+
+} // namespace
 
 int main(int argc, char* argv[])
 {

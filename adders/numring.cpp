@@ -30,6 +30,8 @@
 #include <string>
 #include <system_error>
 
+namespace {
+
 // Makes an empty ring: the header alone, its own neighbour on both sides.
 void header(plist** list)
 {
@@ -184,6 +186,8 @@ int input_ended()
     std::cerr << "numring: the input ended while a number was being entered\n";
     return 1;
 }
+
+} // namespace
 
 int main(int argc, char* argv[])
 {

@@ -47,7 +47,7 @@ int main(int argc, char* argv[])
             --i;
             // An operator in the first position has nothing in front of it: the missing
             // character counts as NUL, and the operator, due before position 0, is lost.
-            ch[j] = i >= 0 ? t[i] : 0;
+            ch[j] = character_at(t, i);
             --j;
             const signed char moved = static_cast<signed char>(pop(&s));
             if (j >= 0)

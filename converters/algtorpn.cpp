@@ -21,6 +21,8 @@
 #include <cstdint>
 #include <iostream>
 
+namespace {
+
 // Room for a line of 49 characters and its NUL. The result never needs more: each
 // character read puts at most one character into it, and a ')' none.
 constexpr std::int16_t line_size = 50;
@@ -28,8 +30,8 @@ constexpr std::int16_t line_size = 50;
 // The tables of compare2: the characters that have a priority, and in iscomp, at the same
 // position, the priority of each. '(' ranks below every operator, so that no operator
 // takes it off the stack: only its ')' or the end of the line does.
-static const signed char comp[7] = "(+-*/%";
-static const std::int8_t iscomp[6] = {0, 12, 12, 13, 13, 13};
+const signed char comp[7] = "(+-*/%";
+const std::int8_t iscomp[6] = {0, 12, 12, 13, 13, 13};
 
 // The priority of every character missing from comp: above all operators, so that a
 // letter or a blank on the stack goes out at the next operator, as an operand would.
@@ -64,8 +66,8 @@ std::int16_t compare2(signed char comp1, signed char comp2)
 
 // One row of the trace: the character c read at i, the postfix text p_f[0 .. j - 1] and
 // the stack as the step left them, and what was done, with the comparisons it made.
-static void trace_row(signed char c, std::int16_t i, const signed char* p_f, std::int16_t j, const stack& s,
-                      const char* what)
+void trace_row(signed char c, std::int16_t i, const signed char* p_f, std::int16_t j, const stack& s,
+               const char* what)
 {
     if (tracing())
         trace("c={} i={}  s {}  p_f {}  {}", c, i, picture_of_tagged_stack(s),
@@ -120,6 +122,8 @@ void convert(const signed char* i_f, signed char* p_f)
     }
     p_f[j] = '\0';
 }
+
+} // namespace
 
 int main(int argc, char* argv[])
 {

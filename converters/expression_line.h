@@ -12,6 +12,15 @@ constexpr std::int16_t buffer_size = 20;
 // the last character of a line always finds a NUL inside the buffer.
 constexpr std::streamsize read_limit = buffer_size - 1;
 
+// The character at position i of `line`, or NUL for a position before 0: a look in front
+// of the first character finds NUL, which is neither operand nor operator.
+inline signed char character_at(const signed char* line, int i)
+{
+    if (i < 0)
+        return '\0';
+    return line[i];
+}
+
 // The number of characters in front of the first NUL of `line`: a NUL typed inside a
 // line ends it there.
 inline std::int16_t line_length(const signed char* line)

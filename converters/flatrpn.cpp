@@ -20,6 +20,8 @@
 #include <cstdint>
 #include <iostream>
 
+namespace {
+
 // Writes the run of operands that starts at t[i] and gives the position after it. The NUL
 // that ends t ends every run.
 std::int16_t write_operand_run(const signed char* t, std::int16_t i)
@@ -30,6 +32,8 @@ std::int16_t write_operand_run(const signed char* t, std::int16_t i)
     }
     return i;
 }
+
+} // namespace
 
 int main(int argc, char* argv[])
 {

@@ -25,6 +25,8 @@
 #include <cstdint>
 #include <iostream>
 
+namespace {
+
 // Takes the newest waiting operator off s and writes it. On an empty stack pop has
 // already written its message, and the NUL it gives takes the operator's place.
 void write_popped(stack* s)
@@ -32,6 +34,8 @@ void write_popped(stack* s)
     const signed char ch = static_cast<signed char>(pop(s));
     std::cout << ch;
 }
+
+} // namespace
 
 int main(int argc, char* argv[])
 {

@@ -49,9 +49,7 @@ int main(int argc, char* argv[])
             push(c, &s);
             trace_row(c, i, ch, s, "an operator waits on s");
         } else if (is_operand(c)) {
-            // The character in front of c; before position 0 there is none, which counts
-            // as NUL: neither operand nor operator.
-            const signed char p = i > 0 ? t[i - 1] : '\0';
+            const signed char p = character_at(t, i - 1); // the character in front of c
             if (is_operand(p)) {
                 // (p op c), preceded by the operator that joins it to the text on its left.
                 --i; // p is taken

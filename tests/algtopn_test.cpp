@@ -9,6 +9,8 @@
 
 namespace {
 
+using namespace std::string_literals; // "..."s keeps a NUL inside; "\xe9"s + "1" ends the escape
+
 // Everything algtopn writes: a line end, then all 20 positions of its result, the text
 // first and NULs after it.
 std::string prefix(const std::string& result) { return "\n" + result + nuls(20 - result.size()); }
@@ -26,10 +28,7 @@ const std::vector<dialogue> dialogues = {
     // Every other character is an operand and keeps its place.
     {"parentheses_are_operands", "(a+b)*c\n", prefix("(+ab*)c"), 0},
     {"blanks_are_operands", "a + b\n", prefix("a+  b"), 0},
-    {"high_code_is_an_operand", "\xe9+b\n",
-     prefix("+\xe9"
-            "b"),
-     0},
+    {"high_code_is_an_operand", "\xe9+b\n", prefix("+\xe9"s + "b"), 0},
     {"postfix_line", "ab+\n", prefix("a+b"), 0},
     // The character in front of an operator goes along unexamined, even an operator.
     {"operator_before_operator", "a+-b\n", prefix("a-+b"), 0},
@@ -88,6 +87,6 @@ class algtopn_trace : public testing::TestWithParam<traced_run> {};
 TEST_P(algtopn_trace, writes_each_step) { expect_trace("algtopn", GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(table, algtopn_trace, testing::ValuesIn(traces),
-                         [](const testing::TestParamInfo<traced_run>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<traced_run>& row) { return row.param.name; });
 
 } // namespace

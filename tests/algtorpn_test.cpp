@@ -79,7 +79,7 @@ TEST_P(algtorpn_dialogue, trace_changes_no_output)
 }
 
 INSTANTIATE_TEST_SUITE_P(table, algtorpn_dialogue, testing::ValuesIn(dialogues),
-                         [](const testing::TestParamInfo<dialogue>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<dialogue>& row) { return row.param.name; });
 
 // ---- The trace -----------------------------------------------------------------------
 
@@ -125,6 +125,6 @@ class algtorpn_trace : public testing::TestWithParam<traced_run> {};
 TEST_P(algtorpn_trace, writes_each_step) { expect_trace("algtorpn", GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(table, algtorpn_trace, testing::ValuesIn(traces),
-                         [](const testing::TestParamInfo<traced_run>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<traced_run>& row) { return row.param.name; });
 
 } // namespace

@@ -94,6 +94,6 @@ class flatrpn_trace : public testing::TestWithParam<traced_run> {};
 TEST_P(flatrpn_trace, writes_each_step) { expect_trace("flatrpn", GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(table, flatrpn_trace, testing::ValuesIn(traces),
-                         [](const testing::TestParamInfo<traced_run>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<traced_run>& row) { return row.param.name; });
 
 } // namespace

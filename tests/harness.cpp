@@ -22,7 +22,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
+// Declared by <unistd.h> only where _GNU_SOURCE is defined, as g++ happens to do.
+extern char** environ; // NOLINT(readability-redundant-declaration)
 
 std::string column_sum(const std::string& a, const std::string& b)
 {
@@ -146,8 +147,8 @@ void save_seed(const std::string& name, const std::string& input)
         return;
     // FNV-1a, so that an input typed by several tests is saved once, under one name.
     std::uint64_t hash = 14695981039346656037u;
-    for (const unsigned char c : input) {
-        hash ^= c;
+    for (const char c : input) {
+        hash ^= static_cast<unsigned char>(c);
         hash *= 1099511628211u;
     }
     char file[17];
@@ -188,6 +189,7 @@ outcome run_program(const std::string& name, const std::vector<std::string>& arg
     std::vector<std::string> command = command_for(program_path(name));
     command.insert(command.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
+    argv.reserve(command.size() + 1);
     for (std::string& word : command)
         argv.push_back(word.data());
     argv.push_back(nullptr);
@@ -215,7 +217,10 @@ outcome run_program(const std::string& name, const std::vector<std::string>& arg
     // fds[k] watches *ends[k]; a closed end is polled as -1, which poll passes over.
     descriptor* ends[3] = {&out.read_end, &err.read_end, &in.write_end};
     pollfd fds[3] = {
-        {out.read_end.get(), POLLIN, 0}, {err.read_end.get(), POLLIN, 0}, {in.write_end.get(), POLLOUT, 0}};
+        {out.read_end.get(), POLLIN, 0},
+        {err.read_end.get(), POLLIN, 0},
+        {in.write_end.get(), POLLOUT, 0},
+    };
     const auto close_end = [&](int k) {
         ends[k]->close_now();
         fds[k].fd = -1;

@@ -11,6 +11,8 @@
 
 namespace {
 
+using namespace std::string_literals; // "..."s keeps a NUL inside; "\xe9"s + "1" ends the escape
+
 const std::string prompt_a = "\n  please enter number(A): ";
 const std::string prompt_b = "\n  please enter number(B): ";
 const std::string refusal = "\n  number is illegal.enter again.";
@@ -57,11 +59,7 @@ const std::vector<dialogue> dialogues = {
      prompt_a + refusal + prompt_a + refusal + prompt_a + prompt_b + result("5", "5"), 0},
     {"point_refused_in_b", "1\n1.5\n2\n", prompt_a + prompt_b + refusal + prompt_b + result("3", "1"), 0},
     {"high_code_refused", "1\xe9\n1\n1\n", prompt_a + refusal + prompt_a + prompt_b + result("2", "1"), 0},
-    {"nul_refused",
-     std::string("1\0"
-                 "2\n3\n4\n",
-                 7),
-     prompt_a + refusal + prompt_a + prompt_b + result("7", "3"), 0},
+    {"nul_refused", "1\0"s + "2\n3\n4\n", prompt_a + refusal + prompt_a + prompt_b + result("7", "3"), 0},
     {"cr_inside_refused", "1\r2\n3\n4\n", prompt_a + refusal + prompt_a + prompt_b + result("7", "3"), 0},
     // The input ends before a number: nothing but the prompts, and status 1.
     {"no_input", "", prompt_a, 1},
@@ -194,7 +192,7 @@ class numchain_trace : public testing::TestWithParam<traced_run> {};
 TEST_P(numchain_trace, writes_each_step) { expect_trace("numchain", GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(table, numchain_trace, testing::ValuesIn(traces),
-                         [](const testing::TestParamInfo<traced_run>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<traced_run>& row) { return row.param.name; });
 
 // A phase of more than 50 steps shows its first 40 and its last 10, and a chain of more
 // than 20 nodes its first and last 5. The last steps are drawn when the phase ends, from

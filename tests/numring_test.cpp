@@ -19,6 +19,8 @@
 
 namespace {
 
+using namespace std::string_literals; // "..."s keeps a NUL inside; "\xe9"s + "1" ends the escape
+
 const std::string first_label = "\n  enter first number(-1) to End:\n";
 const std::string second_label = "\n  enter second number(-1) to End:\n";
 const std::string prompt = "\n  one block(3 digit):";
@@ -148,9 +150,7 @@ const std::vector<refused_word> refused_words = {
     {"two_signs", "+-5"},
     {"two_minus_signs", "--5"},
     {"sign_behind", "5-"},
-    {"nul_inside", std::string("1\0"
-                               "2",
-                               3)},
+    {"nul_inside", "1\0"s + "2"},
     {"high_code", "\xe9"},
 };
 
@@ -170,7 +170,7 @@ TEST_P(numring_refusal, trace_changes_no_output)
 }
 
 INSTANTIATE_TEST_SUITE_P(table, numring_refusal, testing::ValuesIn(refused_words),
-                         [](const testing::TestParamInfo<refused_word>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<refused_word>& row) { return row.param.name; });
 
 // ---- Long numbers ---------------------------------------------------------------------
 
@@ -221,10 +221,8 @@ TEST(numring_long_numbers, sum_matches_digit_by_digit_addition)
 
 TEST(numring_long_numbers, carry_runs_through_every_block)
 {
-    std::string nines;
-    for (int k = 0; k < 6000; ++k)
-        nines += "999 ";
-    const std::string zeros = std::string(6000 * 3, '0');
+    const std::string nines = repeated("999 ", 6000);
+    const std::string zeros = repeated("000", 6000);
     expect_run("numring", run_program("numring", nines + "-1\n1 -1\n"), sum_of(6001, 2, "001" + zeros), 0);
     expect_run("numring", run_program("numring", "1 -1\n" + nines + "-1\n"), sum_of(2, 6001, "001" + zeros),
                0);
@@ -325,7 +323,7 @@ class numring_trace : public testing::TestWithParam<traced_run> {};
 TEST_P(numring_trace, writes_each_step) { expect_trace("numring", GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(table, numring_trace, testing::ValuesIn(traces),
-                         [](const testing::TestParamInfo<traced_run>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<traced_run>& row) { return row.param.name; });
 
 // A phase of more than 50 steps shows its first 40 and its last 10, and a ring of more
 // than 20 blocks its first and last 5. The last steps are drawn when the phase ends, from

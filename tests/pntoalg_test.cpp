@@ -9,6 +9,8 @@
 
 namespace {
 
+using namespace std::string_literals; // "..."s keeps a NUL inside; "\xe9"s + "1" ends the escape
+
 const std::string prompt = "  please enter prefix: ";
 const std::string header = "\n  infix is : ";
 const std::string empty_pop = "\n  the folder is empty ";
@@ -38,14 +40,8 @@ const std::vector<dialogue> dialogues = {
     {"nine_is_no_operand", "+92\n", infix("+2"), 0},
     {"operand_before_nine_lost", "+19\n", infix(""), 0},
     {"letters_are_no_operands", "+ab\n", infix(""), 0},
-    {"high_code_passed_over",
-     "+\xe9"
-     "12\n",
-     infix("(1+2)"), 0},
-    {"operand_before_high_code_lost",
-     "+1\xe9"
-     "2\n",
-     infix("+2"), 0},
+    {"high_code_passed_over", "+\xe9"s + "12\n", infix("(1+2)"), 0},
+    {"operand_before_high_code_lost", "+1\xe9"s + "2\n", infix("+2"), 0},
     // No operator waiting: the message stands where the operator would, then its NUL.
     {"pair_without_operator", "12\n", infix("(1" + empty_pop + nuls(1) + "2)"), 0},
     {"pair_then_lone_operand", "123\n", infix("(1" + empty_pop + nuls(1) + "2)3"), 0},
@@ -99,6 +95,6 @@ class pntoalg_trace : public testing::TestWithParam<traced_run> {};
 TEST_P(pntoalg_trace, writes_each_step) { expect_trace("pntoalg", GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(table, pntoalg_trace, testing::ValuesIn(traces),
-                         [](const testing::TestParamInfo<traced_run>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<traced_run>& row) { return row.param.name; });
 
 } // namespace

@@ -11,7 +11,7 @@
 
 namespace {
 
-using namespace std::string_literals; // "..."s keeps a NUL typed inside a line
+using namespace std::string_literals; // "..."s keeps a NUL inside; "\xe9"s + "1" ends the escape
 
 const std::string prompt = "\n  please enter post fix:";
 const std::string empty_pop = "\n  the folder is empty ";
@@ -63,10 +63,7 @@ const std::vector<dialogue> dialogues = {
     {"high_code_passed_over", "12\xe9+\n", "", nuls(15) + "(1+2)"},
     {"high_code_is_not_an_operator", "12\xab\n", empty_pop, nuls(15) + "(1" + nuls(1) + "2)"},
     {"high_codes_are_not_operands", "\xb1\xb2+\n", "", nuls(20)},
-    {"operand_behind_high_code_lost",
-     "\xe9"
-     "1+\n",
-     "", nuls(20)},
+    {"operand_behind_high_code_lost", "\xe9"s + "1+\n", "", nuls(20)},
     // A NUL typed in the line ends it: what follows is read but never looked at.
     {"typed_nul_ends_the_line", "12\0+\n"s, empty_pop, nuls(15) + "(1" + nuls(1) + "2)"},
 
@@ -99,7 +96,7 @@ TEST_P(rpntoalg_dialogue, trace_changes_no_output)
 }
 
 INSTANTIATE_TEST_SUITE_P(table, rpntoalg_dialogue, testing::ValuesIn(dialogues),
-                         [](const testing::TestParamInfo<dialogue>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<dialogue>& row) { return row.param.name; });
 
 // ---- The trace -----------------------------------------------------------------------
 
@@ -142,6 +139,6 @@ class rpntoalg_trace : public testing::TestWithParam<traced_run> {};
 TEST_P(rpntoalg_trace, writes_each_step) { expect_trace("rpntoalg", GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(table, rpntoalg_trace, testing::ValuesIn(traces),
-                         [](const testing::TestParamInfo<traced_run>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<traced_run>& row) { return row.param.name; });
 
 } // namespace

@@ -1,6 +1,7 @@
 // numchain at a real terminal (a pseudo-terminal): the screen is cleared, the key at the
 // end is awaited and not echoed, and the terminal's modes come back as they were, also
-// when Ctrl-C ends the wait.
+// when Ctrl-C ends the wait; and the session itself, which must keep the status of a
+// program it has found ended.
 
 #include "terminal_session.h"
 
@@ -47,17 +48,21 @@ TEST(terminal, clears_waits_for_an_unechoed_key_and_restores_the_modes)
     EXPECT_TRUE(same_modes(numchain.modes(), before));
 }
 
+// Types 1 and 2 into numchain and waits until it waits for the key at the end.
+testing::AssertionResult adds_1_and_2_up_to_the_key(terminal_session& numchain)
+{
+    if (numchain.shows("number(A): ") && numchain.type("1\n") && numchain.shows("number(B): ") &&
+        numchain.type("2\n") && numchain.shows("**1--") && numchain.awaits_key())
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "the screen so far: " << testing::PrintToString(numchain.screen);
+}
+
 TEST(terminal, ctrl_c_while_waiting_restores_the_modes_and_ends_by_the_signal)
 {
     terminal_session numchain("numchain");
     ASSERT_TRUE(numchain.started());
     const termios before = numchain.modes();
-    ASSERT_TRUE(numchain.shows("number(A): "));
-    ASSERT_TRUE(numchain.type("1\n"));
-    ASSERT_TRUE(numchain.shows("number(B): "));
-    ASSERT_TRUE(numchain.type("2\n"));
-    ASSERT_TRUE(numchain.shows("**1--"));
-    ASSERT_TRUE(numchain.awaits_key());
+    ASSERT_TRUE(adds_1_and_2_up_to_the_key(numchain));
 
     ASSERT_TRUE(numchain.type("\x03"));
     const int status = numchain.end_status();
@@ -106,6 +111,22 @@ TEST(terminal, step_waits_for_a_key_after_each_step)
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(numchain.occurrences("x"), 0) << "no key is echoed";
     EXPECT_TRUE(same_modes(numchain.modes(), before));
+}
+
+// A program that running() has found ended, and so reaped, still gives its status.
+TEST(terminal, a_program_found_ended_still_gives_its_status)
+{
+    terminal_session numchain("numchain");
+    ASSERT_TRUE(adds_1_and_2_up_to_the_key(numchain));
+    ASSERT_TRUE(numchain.type("x"));
+    for (int tries = 0; tries < 500 && numchain.running(); ++tries) {
+        numchain.collect(10ms);
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_FALSE(numchain.running());
+    const int status = numchain.end_status();
+    ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 } // namespace

@@ -2,13 +2,14 @@
 """Times the two adders on random numbers of millions of digits and checks every sum.
 
 numchain takes two numbers of 10^6 and of 10^7 digits, beside bc at 10^6 digits; numring
-takes two numbers of 10^5 and of 10^6 blocks. Each sum is checked against Python's decimal
-arithmetic. Both adders then run at 10^6 once more with --trace, which must leave standard
-output as it is, take at most twice the time, and write a trace of a few hundred lines. Wall time is the best of five runs; peak memory is the child's largest
+takes two numbers of 10^5 and of 10^6 blocks. Each run is checked, every byte and the status,
+against the model of tools/programs.py, which adds in Python's decimal arithmetic. Both
+adders then run at 10^6 once more with --trace, which must leave standard output and the
+status as they are, take at most twice the time, and write a trace of a few hundred lines.
+Wall time is the best of five runs; peak memory is the child's largest
 resident set, as GNU time reports it. Usage: tools/bench.py [program folder], by default build/default/bin.
 """
 
-import decimal
 import os
 import random
 import shutil
@@ -17,14 +18,11 @@ import sys
 import tempfile
 import time
 
+import programs
+
 BIN = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "build", "default", "bin")
 RUNS = 5
 GNU_TIME = "/usr/bin/time"
-EXACT = decimal.Context(prec=decimal.MAX_PREC, Emax=decimal.MAX_EMAX)
-
-
-def decimal_sum(a, b):
-    return format(EXACT.add(EXACT.create_decimal(a), EXACT.create_decimal(b)), "f")
 
 
 def random_number(rng, digits):
@@ -32,44 +30,49 @@ def random_number(rng, digits):
 
 
 def run(command, input_path, env=None):
-    """Runs command once with input_path as standard input; gives (seconds, output, stderr)."""
+    """Runs command once with input_path as standard input; gives (seconds, status, output,
+    stderr)."""
     with open(input_path, "rb") as stdin, tempfile.TemporaryFile() as stdout, \
             tempfile.TemporaryFile() as stderr:
         start = time.perf_counter()
         status = subprocess.call(command, stdin=stdin, stdout=stdout, stderr=stderr, env=env)
         seconds = time.perf_counter() - start
-        if status != 0:
-            sys.exit(f"{command[0]} failed with status {status}")
         stdout.seek(0)
         stderr.seek(0)
-        return seconds, stdout.read(), stderr.read()
+        return seconds, status, stdout.read(), stderr.read()
 
 
 def measure(command, input_path, env=None):
-    """Gives (best seconds of RUNS runs, peak KB, output, errors) of command on input_path.
+    """Gives (best seconds of RUNS runs, peak KB, status, output, errors) of command on
+    input_path.
 
     The peak memory comes from one more run under GNU time: a child started from this
     script itself would count the script's own memory, copied into it before the exec.
     """
     timed = [run(command, input_path, env) for _ in range(RUNS)]
-    _, _, report = run([GNU_TIME, "-f", "%M"] + command, input_path, env)
-    return min(seconds for seconds, _, _ in timed), int(report.split()[-1]), timed[0][1], timed[0][2]
+    _, _, _, report = run([GNU_TIME, "-f", "%M"] + command, input_path, env)
+    _, status, out, err = timed[0]
+    return min(seconds for seconds, _, _, _ in timed), int(report.split()[-1]), status, out, err
 
 
-def check(label, written, expected):
-    if written != expected:
-        sys.exit(f"{label}: wrong sum ({len(written)} characters written, {len(expected)} expected)")
+def check(label, run_result, expected):
+    """Stops the bench unless the run, (status, output), is what was expected."""
+    status, written = run_result
+    if status != expected[0]:
+        sys.exit(f"{label}: exit status {status}, expected {expected[0]}")
+    if written != expected[1]:
+        sys.exit(f"{label}: wrong output ({len(written)} bytes written, {len(expected[1])} expected)")
 
 
 def bench_numchain(rng, digits, folder):
     a, b = random_number(rng, digits), random_number(rng, digits)
+    typed = f"{a}\n{b}\n".encode()
     path = os.path.join(folder, f"numchain-{digits}")
-    with open(path, "w") as f:
-        f.write(f"{a}\n{b}\n")
-    seconds, kb, out, _ = measure([os.path.join(BIN, "numchain")], path)
-    written = out.split(b"A+B= ", 1)[1].split(b"\n", 1)[0].decode()
-    check(f"numchain at {digits} digits", written, decimal_sum(a, b))
-    return a, b, seconds, kb, path, out
+    with open(path, "wb") as f:
+        f.write(typed)
+    seconds, kb, status, out, _ = measure([os.path.join(BIN, "numchain")], path)
+    check(f"numchain at {digits} digits", (status, out), programs.numchain(typed))
+    return a, b, seconds, kb, path, programs.numchain(typed)
 
 
 def bench_bc(a, b, folder):
@@ -77,38 +80,36 @@ def bench_bc(a, b, folder):
     with open(path, "w") as f:
         f.write(f"{a}+{b}\n")
     env = dict(os.environ, BC_LINE_LENGTH="0")
-    seconds, kb, out, _ = measure(["bc", "-q"], path, env)
-    check("bc", out.decode().strip(), decimal_sum(a, b))
+    seconds, kb, status, out, _ = measure(["bc", "-q"], path, env)
+    check("bc", (status, out), (0, programs.add(a, b).encode() + b"\n"))
     return seconds, kb
 
 
 def bench_numring(rng, blocks, folder):
     first = [rng.randrange(1, 1000)] + [rng.randrange(0, 1000) for _ in range(blocks - 1)]
     second = [rng.randrange(1, 1000)] + [rng.randrange(0, 1000) for _ in range(blocks - 1)]
+    typed = "".join("\n".join(map(str, number)) + "\n-1\n" for number in (first, second)).encode()
     path = os.path.join(folder, f"numring-{blocks}")
-    with open(path, "w") as f:
-        for number in (first, second):
-            f.write("\n".join(map(str, number)) + "\n-1\n")
-    seconds, kb, out, _ = measure([os.path.join(BIN, "numring")], path)
-    written = out.split(b"sum of two number is : ", 1)[1].decode()
-    total = decimal_sum("".join(f"{v:03d}" for v in first), "".join(f"{v:03d}" for v in second))
-    check(f"numring at {blocks} blocks", written, total.zfill(-(-len(total) // 3) * 3))
-    return seconds, kb, path, out
+    with open(path, "wb") as f:
+        f.write(typed)
+    seconds, kb, status, out, _ = measure([os.path.join(BIN, "numring")], path)
+    check(f"numring at {blocks} blocks", (status, out), programs.numring(typed))
+    return seconds, kb, path, programs.numring(typed)
 
 
-def bench_trace(program, path, plain_out):
-    """Gives (best seconds, peak KB, lines of trace) of program --trace on input_path."""
-    seconds, kb, out, trace = measure([os.path.join(BIN, program), "--trace"], path)
-    if out != plain_out:
-        sys.exit(f"{program} --trace: standard output is not what it is without the option")
+def bench_trace(program, path, expected):
+    """Gives (best seconds, peak KB, lines of trace) of program --trace on input_path, whose
+    status and output must be `expected`, those of the run without the option."""
+    seconds, kb, status, out, trace = measure([os.path.join(BIN, program), "--trace"], path)
+    check(f"{program} --trace", (status, out), expected)
     return seconds, kb, trace.count(b"\n")
 
 
 def print_trace(program, plain, traced, plain_kb, traced_kb, lines):
-    print(f"  {program + ' --trace 10^6':18}{traced:9.3f}s{traced_kb / 1024:11.1f} MB{lines:>10} lines")
-    print(f"  traced against untraced: {traced / plain:.2f} times the time, {traced_kb / plain_kb:.2f} times "
-          f"the memory (target at most 2 times the time: {verdict(traced / plain <= 2)}; "
-          f"a few hundred lines: {verdict(lines <= 500)})")
+    print(f"  {program + ' --trace 10^6':18}{traced:9.3f}s{traced_kb / 1024:11.1f} MB{lines:>8} lines")
+    print(f"  --trace against none: {traced / plain:.2f} times the time (target at most 2: "
+          f"{verdict(traced / plain <= 2)}), {traced_kb / plain_kb:.2f} times the memory, "
+          f"{lines} lines (target a few hundred: {verdict(lines <= 500)})")
 
 
 def verdict(ok):
@@ -122,9 +123,9 @@ def main():
     rng = random.Random(20261222)
     with tempfile.TemporaryDirectory() as folder:
         print("numchain, two numbers of n digits each (best of 5)")
-        a, b, t6, kb6, path6, out6 = bench_numchain(rng, 10**6, folder)
+        a, b, t6, kb6, path6, expected6 = bench_numchain(rng, 10**6, folder)
         _, _, t7, kb7, _, _ = bench_numchain(rng, 10**7, folder)
-        tt6, tkb6, lines6 = bench_trace("numchain", path6, out6)
+        tt6, tkb6, lines6 = bench_trace("numchain", path6, expected6)
         tbc, kbbc = bench_bc(a, b, folder)
         print(f"  {'':18}{'time':>10}{'peak memory':>14}{'bytes/digit':>13}")
         print(f"  {'numchain 10^6':18}{t6:9.3f}s{kb6 / 1024:11.1f} MB{kb6 * 1024 / 10**6:13.1f}")
@@ -138,8 +139,8 @@ def main():
 
         print("numring, two numbers of n blocks each (best of 5)")
         r5, rkb5, _, _ = bench_numring(rng, 10**5, folder)
-        r6, rkb6, rpath6, rout6 = bench_numring(rng, 10**6, folder)
-        rt6, rtkb6, rlines6 = bench_trace("numring", rpath6, rout6)
+        r6, rkb6, rpath6, rexpected6 = bench_numring(rng, 10**6, folder)
+        rt6, rtkb6, rlines6 = bench_trace("numring", rpath6, rexpected6)
         print(f"  {'':18}{'time':>10}{'peak memory':>14}{'bytes/block':>13}")
         print(f"  {'numring 10^5':18}{r5:9.3f}s{rkb5 / 1024:11.1f} MB{rkb5 * 1024 / 10**5:13.1f}")
         print(f"  {'numring 10^6':18}{r6:9.3f}s{rkb6 / 1024:11.1f} MB{rkb6 * 1024 / 10**6:13.1f}")

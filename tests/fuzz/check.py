@@ -6,101 +6,20 @@
 A run passes when the program ends within the time limit, with no sanitizer report and
 with the status it owes: 0, or 1 with a one-line message when an adder's input ended
 before both numbers were entered. For numchain and numring the whole text written must
-also be what this file works out on its own, the sum done in decimal arithmetic.
+also be what the independent model of tools/programs.py works out, the sum done in
+decimal arithmetic.
 """
 
 import argparse
-import decimal
 import os
 import re
 import subprocess
 import sys
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+from programs import PROGRAMS, expected  # noqa: E402  (the folder above goes on the path first)
+
 TIME_LIMIT = 10  # seconds; every program answers any input the fuzzer makes in far less
-ADDERS = ("numchain", "numring")
-PROGRAMS = ADDERS + ("rpnsplit", "pntoalg", "rpntoalg", "flatrpn", "algtopn", "algtorpn")
-
-# Sums of numbers of a million digits, exactly.
-exact = decimal.Context(prec=decimal.MAX_PREC, Emax=decimal.MAX_EMAX)
-
-
-def add(a, b):
-    """a + b for two strings of digits; an empty string is zero."""
-    return str(exact.add(decimal.Decimal(a or "0"), decimal.Decimal(b or "0")))
-
-
-def numchain(typed):
-    """(status, text written) of numchain on `typed`."""
-    lines = typed.split(b"\n")
-    if lines[-1] == b"":
-        lines.pop()  # what follows the last line end is a line only if it holds something
-    lines.reverse()
-    written = b""
-    numbers = []
-    for prompt in (b"\n  please enter number(A): ", b"\n  please enter number(B): "):
-        while True:
-            written += prompt
-            if not lines:
-                return 1, written
-            line = lines.pop()
-            if line.endswith(b"\r"):
-                line = line[:-1]
-            if re.fullmatch(rb"[0-9]*", line):
-                numbers.append(line.decode())
-                break
-            written += b"\n  number is illegal.enter again."
-    a, b = numbers
-    # The sum is shown in groups of three digits, one per group of the longer number and one
-    # more for a carry out of it; all but the most significant group keep their zeros.
-    groups = max(-(-len(a) // 3), -(-len(b) // 3))
-    total = add(a, b)
-    if len(total) > 3 * groups and total != "0":
-        groups += 1
-    digits = total.zfill(3 * groups)
-    top, rest = int(digits[:3] or "0"), digits[3:]
-    written += b"\n  A+B= " + ((str(top) if top else "") + rest or "0").encode() + b"\n"
-    if a:
-        written += b"  **%d--" % int(a[: (len(a) - 1) % 3 + 1])
-    return 0, written
-
-
-def block_value(word):
-    """The value of an entry that numring takes: -1 to end a number, or a block 0 to 999.
-    None for any other word."""
-    if not re.fullmatch(rb"[+-]?[0-9]+", word):
-        return None
-    value = decimal.Decimal(word.decode())  # exact, however many digits
-    return int(value) if -1 <= value <= 999 else None
-
-
-def numring(typed):
-    """(status, text written) of numring on `typed`."""
-    words = typed.split()  # at blanks, tabs, line ends, \v, \f and \r, as operator>> does
-    words.reverse()
-    written = b""
-    numbers = []
-    for label in (b"\n  enter first number(-1) to End:\n", b"\n  enter second number(-1) to End:\n"):
-        written += label
-        blocks = []
-        while True:
-            written += b"\n  one block(3 digit):"
-            if not words:
-                return 1, written
-            value = block_value(words.pop())
-            if value is None:
-                written += b"block is illegal.enter again."
-            elif value == -1:
-                break
-            else:
-                blocks.append("%03d" % value)
-        numbers.append(blocks)
-    # Every block of the sum shows three digits: one per block of the longer number, and
-    # one more for a carry out of it.
-    width = 3 * max(len(numbers[0]), len(numbers[1]))
-    total = add("".join(numbers[0]), "".join(numbers[1]))
-    if len(total) > width and total != "0":
-        width += 3
-    return 0, written + b"\n  sum of two number is : " + (total.zfill(width).encode() if width else b"")
 
 
 def problems(program, binary, typed):
@@ -111,7 +30,7 @@ def problems(program, binary, typed):
         run = subprocess.run([binary], input=typed, capture_output=True, timeout=TIME_LIMIT, env=env)
     except subprocess.TimeoutExpired:
         return ["still running after %d seconds" % TIME_LIMIT]
-    status, written = {"numchain": numchain, "numring": numring}.get(program, lambda _: (0, None))(typed)
+    status, written = expected(program, typed)
     report = run.stderr.decode(errors="replace")
     first = next((line for line in report.splitlines() if "Sanitizer" in line or "runtime error:" in line), None)
     if first:
