@@ -210,7 +210,8 @@ bool shared_destination = false; // standard output and standard error go to one
 
 bool same_file(int a, int b)
 {
-    struct stat first, second;
+    struct stat first {};
+    struct stat second {};
     return fstat(a, &first) == 0 && fstat(b, &second) == 0 && first.st_dev == second.st_dev &&
            first.st_ino == second.st_ino;
 }

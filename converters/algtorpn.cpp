@@ -57,10 +57,11 @@ std::int8_t priority(signed char c)
 // 1-2-3 group from the left.
 std::int16_t compare2(signed char comp1, signed char comp2)
 {
-    const int stacked = priority(comp1);
-    const int incoming = priority(comp2);
-    trace_event("compare2({}, {}): {} >= {} is {}", comp1, comp2, stacked, incoming,
-                stacked >= incoming ? "true" : "false");
+    const std::int8_t stacked = priority(comp1);
+    const std::int8_t incoming = priority(comp2);
+    // A priority is a number, and std::int8_t is a character type: shown widened.
+    trace_event("compare2({}, {}): {} >= {} is {}", comp1, comp2, std::int16_t{stacked},
+                std::int16_t{incoming}, stacked >= incoming ? "true" : "false");
     return stacked >= incoming ? 1 : 0;
 }
 

@@ -335,7 +335,7 @@ TEST(numring_trace, long_phases_and_rings_show_their_ends)
         blocks += std::to_string(k) + " ";
     const outcome run = run_program("numring", {"--trace"}, blocks + "-1\n5 -1\n");
     const std::string& trace = run.err;
-    auto first_five = " <-> [1] <-> [2] <-> [3] <-> [4] <-> [5]";
+    const std::string first_five = " <-> [1] <-> [2] <-> [3] <-> [4] <-> [5]";
     EXPECT_NE(trace.find("  enter: makelist(list, 40) puts it just left of the header: *list: [head 40]" +
                          std::string(first_five) +
                          " <-> ... <-> [36] <-> [37] <-> [38] <-> [39] <-> [40] <-> (head)\n"

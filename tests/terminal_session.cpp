@@ -18,6 +18,7 @@ terminal_session::terminal_session(const std::string& name, const std::vector<st
     std::vector<std::string> words{program_path(name)};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (std::string& word : words)
         argv.push_back(word.data());
     argv.push_back(nullptr);
