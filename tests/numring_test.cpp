@@ -337,7 +337,7 @@ TEST(numring_trace, long_phases_and_rings_show_their_ends)
     const std::string& trace = run.err;
     const std::string first_five = " <-> [1] <-> [2] <-> [3] <-> [4] <-> [5]";
     EXPECT_NE(trace.find("  enter: makelist(list, 40) puts it just left of the header: *list: [head 40]" +
-                         std::string(first_five) +
+                         first_five +
                          " <-> ... <-> [36] <-> [37] <-> [38] <-> [39] <-> [40] <-> (head)\n"
                          "  ... 11 steps left out ...\n"
                          "  enter: makelist(list, 52) puts it just left of the header: *list: [head 52]" +
