@@ -16,6 +16,7 @@
 #include "chain.h"
 #include "chain_trace.h"
 #include "console.h"
+#include "program.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -145,17 +146,23 @@ bool enter_number(const char* prompt, std::string& line)
 
 } // namespace
 
+// What --help says of this program, and the name its messages go by.
+const program_description this_program = {
+    "numchain",
+    "Add two long non-negative decimal numbers, each typed as one line of digits.",
+    "the input ended before both numbers were read",
+};
+
 int main(int argc, char* argv[])
-{
-    std::ios::sync_with_stdio(false);
-    take_trace_option(argc, argv); // STUB until the shared command line
+try {
+    start_program(argc, argv, this_program);
     clrscr();
     std::string a;
     std::string b;
     if (!enter_number("\n  please enter number(A): ", a) ||
         !enter_number("\n  please enter number(B): ", b)) {
-        std::cerr << "numchain: the input ended before both numbers were read\n";
-        return 1;
+        report(this_program.early_end);
+        return finish_program(1);
     }
     stoi(a, &start1, &last1);
     stoi(b, &start2, &last2);
@@ -168,5 +175,7 @@ int main(int argc, char* argv[])
     if (last1 != nullptr)
         std::cout << "  **" << last1->info << "--";
     getch();
-    return 0;
+    return finish_program(0);
+} catch (...) {
+    return report_failure();
 }

@@ -20,6 +20,7 @@
 // cleared first, the program waits for a key after each refusal and at the end.
 
 #include "console.h"
+#include "program.h"
 #include "ring.h"
 #include "ring_trace.h"
 
@@ -180,20 +181,27 @@ void print(plist** list)
     }
 }
 
+// What --help says of this program, and the name its messages go by.
+const program_description this_program = {
+    "numring",
+    "Add two long non-negative decimal numbers, each typed in blocks of up to three\n"
+    "digits, most significant first, and ended by -1.",
+    "the input ended while a number was being entered",
+};
+
 // Reports that the input ended before both numbers were entered; gives the exit status.
 int input_ended()
 {
-    std::cerr << "numring: the input ended while a number was being entered\n";
-    return 1;
+    report(this_program.early_end);
+    return finish_program(1);
 }
 
 } // namespace
 
 int main(int argc, char* argv[])
-{
-    std::ios::sync_with_stdio(false);
-    std::cin.tie(nullptr);         // skip_to_entry flushes the prompts, and only when it must
-    take_trace_option(argc, argv); // STUB until the shared command line
+try {
+    start_program(argc, argv, this_program);
+    std::cin.tie(nullptr); // skip_to_entry flushes the prompts, and only when it must
     plist* list1;
     plist* list2;
     plist* list3;
@@ -215,5 +223,7 @@ int main(int argc, char* argv[])
     add(&list1, &list2, &list3);
     print(&list3);
     getch();
-    return 0;
+    return finish_program(0);
+} catch (...) {
+    return report_failure();
 }

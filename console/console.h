@@ -1,10 +1,12 @@
 // The text console that every program talks through.
 //
-// Text goes out through std::cout and lines come in through std::cin, as usual. This
-// module adds what the standard library lacks: clearing the screen, waiting for a key
-// without echo, and the two line reads the programs use.
+// Text goes out through std::cout and lines come in through std::cin, as usual, on the
+// buffers of standard_streams.h. This module adds what the standard library lacks:
+// clearing the screen, waiting for a key without echo, and the two line reads the
+// programs use.
 //
-// At a terminal the dialogue is interactive. In a pipe or a script nothing is cleared
+// The dialogue is interactive when standard input and standard output are both
+// terminals. Otherwise, in a pipe, a script or with output to a file, nothing is cleared
 // and no key is awaited, so standard output holds exactly what a program writes.
 #pragma once
 
@@ -17,18 +19,26 @@
 // the programs compare or compute with is declared signed char.
 static_assert(CHAR_BIT == 8, "characters are 8-bit");
 
-// Blanks the screen and homes the cursor. Writes nothing unless standard output is a
-// terminal that understands escape sequences (TERM set and not "dumb").
+// Whether standard input and standard output are both terminals.
+bool interactive();
+
+// Blanks the screen and homes the cursor. Writes nothing unless the dialogue is
+// interactive and the terminal understands escape sequences (TERM set, not empty and not
+// "dumb").
 void clrscr();
 
 // Flushes std::cout, then waits for one key, unechoed, and discards it. Returns at once
-// when standard input is not a terminal. The terminal's modes are restored before it
-// returns, and also when the program is interrupted or suspended while it waits.
-// Text that std::cin has already buffered stays there.
+// when the dialogue is not interactive or standard input has reached its end. Only a key
+// pressed after the wait began counts: what was typed ahead is discarded, and so is the
+// rest of a key that sends several bytes. While it waits, "(press a key)" stands after
+// the cursor; it is erased before getch returns. The terminal's modes are restored
+// before it returns, and also when the program is interrupted or suspended while it
+// waits; signals that were ignored stay ignored.
 void getch();
 
-// Waits for a key as getch does, but writes nothing of the trace first: the wait of
-// --step after each step.
+// The wait of --step after each step of the trace: as getch, but it writes nothing of
+// the trace first, and what std::cin has read and not handed on stays for the dialogue.
+// Type-ahead that the terminal still holds is discarded all the same.
 void wait_for_key();
 
 // Reads as std::cin.get(buffer, limit, '\n') does: at most limit - 1 characters, up to

@@ -25,7 +25,7 @@
 // interactive; otherwise --step is --trace.
 #pragma once
 
-#include "trace_option_stub.h"
+#include "command_line.h"
 
 #include <cstddef>
 #include <new>
@@ -33,7 +33,8 @@
 #include <tuple>
 #include <type_traits>
 
-// Called once the option is known, before the dialogue writes anything.
+// Turns the trace on, as --trace or --step asked, once the standard streams are in place
+// and before the dialogue writes anything.
 void start_trace();
 
 // ---- Drawing the values of a step ---------------------------------------------------

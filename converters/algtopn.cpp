@@ -15,19 +15,27 @@
 #include "character_classes.h"
 #include "console.h"
 #include "expression_line.h"
+#include "program.h"
 #include "row_trace.h"
 #include "stack.h"
 
 #include <cstdint>
 #include <iostream>
 
+// What --help says of this program, and the name its messages go by.
+const program_description this_program = {
+    "algtopn",
+    "Rewrite an infix expression in prefix form, every operator moved in front of the\n"
+    "character before it.",
+};
+
 int main(int argc, char* argv[])
-{
+try {
+    start_program(argc, argv, this_program);
     signed char ch[buffer_size] = {}; // the result: positions 0 to n - 1, then NULs
     signed char t[buffer_size] = {};  // the line: at most 18 characters, then a NUL
     stack s;
 
-    take_trace_option(argc, argv); // STUB until the shared command line
     clrscr();
     null(&s);
     get_line(t, read_limit);
@@ -70,5 +78,7 @@ int main(int argc, char* argv[])
     for (const signed char c : ch)
         std::cout << c;
     getch();
-    return 0;
+    return finish_program(0);
+} catch (...) {
+    return report_failure();
 }

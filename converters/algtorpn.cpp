@@ -15,6 +15,7 @@
 // and the program waits for a key at the end.
 
 #include "console.h"
+#include "program.h"
 #include "tagged_stack.h"
 #include "tagged_stack_trace.h"
 
@@ -126,11 +127,18 @@ void convert(const signed char* i_f, signed char* p_f)
 
 } // namespace
 
+// What --help says of this program, and the name its messages go by.
+const program_description this_program = {
+    "algtorpn",
+    "Rewrite an infix expression with parentheses in postfix form, by the priorities\n"
+    "of its operators.",
+};
+
 int main(int argc, char* argv[])
-{
+try {
+    start_program(argc, argv, this_program);
     signed char i_f[line_size];
     signed char p_f[line_size];
-    take_trace_option(argc, argv); // STUB until the shared command line
     clrscr();
     std::cout << "\n  please enter infix :";
     // The rest of a longer line stays unread. At the end of input the line is what came
@@ -141,5 +149,7 @@ int main(int argc, char* argv[])
     for (std::int16_t i = 0; p_f[i] != '\0'; ++i)
         std::cout << ' ' << p_f[i];
     getch();
-    return 0;
+    return finish_program(0);
+} catch (...) {
+    return report_failure();
 }

@@ -14,6 +14,7 @@
 #include "character_classes.h"
 #include "console.h"
 #include "expression_line.h"
+#include "program.h"
 #include "row_trace.h"
 #include "stack.h"
 
@@ -35,12 +36,19 @@ std::int16_t write_operand_run(const signed char* t, std::int16_t i)
 
 } // namespace
 
+// What --help says of this program, and the name its messages go by.
+const program_description this_program = {
+    "flatrpn",
+    "Rewrite an expression in postfix order, in one pass from left to right and\n"
+    "without priorities.",
+};
+
 int main(int argc, char* argv[])
-{
+try {
+    start_program(argc, argv, this_program);
     signed char t[buffer_size] = {}; // the line: at most 18 characters, then a NUL
     stack s;
 
-    take_trace_option(argc, argv); // STUB until the shared command line
     clrscr();
     null(&s);
     std::cout << "  please enter prefix: ";
@@ -72,5 +80,7 @@ int main(int argc, char* argv[])
     }
 
     getch();
-    return 0;
+    return finish_program(0);
+} catch (...) {
+    return report_failure();
 }

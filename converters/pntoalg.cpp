@@ -19,6 +19,7 @@
 #include "character_classes.h"
 #include "console.h"
 #include "expression_line.h"
+#include "program.h"
 #include "row_trace.h"
 #include "stack.h"
 
@@ -37,12 +38,19 @@ void write_popped(stack* s)
 
 } // namespace
 
+// What --help says of this program, and the name its messages go by.
+const program_description this_program = {
+    "pntoalg",
+    "Rewrite a prefix expression in infix form, each pair of adjacent operands in\n"
+    "parentheses.",
+};
+
 int main(int argc, char* argv[])
-{
+try {
+    start_program(argc, argv, this_program);
     signed char t[buffer_size] = {}; // the line: at most 18 characters, then a NUL
     stack s;
 
-    take_trace_option(argc, argv); // STUB until the shared command line
     clrscr();
     null(&s);
     std::cout << "  please enter prefix: ";
@@ -93,5 +101,7 @@ int main(int argc, char* argv[])
     }
 
     getch();
-    return 0;
+    return finish_program(0);
+} catch (...) {
+    return report_failure();
 }

@@ -18,6 +18,7 @@
 #include "character_classes.h"
 #include "console.h"
 #include "expression_line.h"
+#include "program.h"
 #include "right_aligned.h"
 #include "row_trace.h"
 #include "stack.h"
@@ -25,13 +26,20 @@
 #include <cstdint>
 #include <iostream>
 
+// What --help says of this program, and the name its messages go by.
+const program_description this_program = {
+    "rpntoalg",
+    "Rewrite a postfix expression in infix form, each pair of adjacent operands in\n"
+    "parentheses.",
+};
+
 int main(int argc, char* argv[])
-{
+try {
+    start_program(argc, argv, this_program);
     signed char t[buffer_size] = {};  // the line read
     signed char ch[buffer_size] = {}; // the result, all NUL to begin with
     stack s;
 
-    take_trace_option(argc, argv); // STUB until the shared command line
     clrscr();
     null(&s);
     std::cout << "\n  please enter post fix:";
@@ -83,5 +91,7 @@ int main(int argc, char* argv[])
         std::cout << ch[k];
 
     getch();
-    return 0;
+    return finish_program(0);
+} catch (...) {
+    return report_failure();
 }

@@ -167,27 +167,63 @@ bool has_sanitizer_report(const std::string& err)
 
 outcome run_program(const std::string& name, const std::string& input, std::chrono::milliseconds limit)
 {
-    return run_program(name, {}, input, limit);
+    return run_program(name, input, child_setup{}, limit);
 }
 
-outcome run_program(const std::string& name, const std::vector<std::string>& arguments,
-                    const std::string& input, std::chrono::milliseconds limit)
+namespace {
+
+// Connects the child's descriptor `fd` as `how` says; `pipe_end` is its end of the usual pipe.
+void connect(posix_spawn_file_actions_t& actions, int fd, connection how, const char* file, int pipe_end)
+{
+    switch (how) {
+    case connection::pipe:
+    case connection::unread_pipe:
+        posix_spawn_file_actions_adddup2(&actions, pipe_end, fd);
+        break;
+    case connection::closed:
+        posix_spawn_file_actions_addclose(&actions, fd);
+        break;
+    case connection::file:
+        posix_spawn_file_actions_addopen(&actions, fd, file, fd == STDIN_FILENO ? O_RDONLY : O_WRONLY, 0);
+        break;
+    }
+}
+
+} // namespace
+
+outcome run_program(const std::string& name, const std::string& input, const child_setup& setup,
+                    std::chrono::milliseconds limit)
 {
     save_seed(name, input);
+    // The program may stop reading early: then the rest of the input is dropped below, as
+    // a pipe would drop it, and this process must not die of it.
+    std::signal(SIGPIPE, SIG_IGN);
     pipe_ends in = make_pipe();
     pipe_ends out = make_pipe();
     pipe_ends err = make_pipe();
     // Only this end of the child's input is ours: a full pipe must not stall the loop below.
     fcntl(in.write_end.get(), F_SETFL, fcntl(in.write_end.get(), F_GETFL) | O_NONBLOCK);
+    if (setup.output == connection::unread_pipe)
+        out.read_end.close_now();
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in.read_end.get(), STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, out.write_end.get(), STDOUT_FILENO);
+    connect(actions, STDIN_FILENO, setup.input, setup.input_file, in.read_end.get());
+    connect(actions, STDOUT_FILENO, setup.output, setup.output_file, out.write_end.get());
     posix_spawn_file_actions_adddup2(&actions, err.write_end.get(), STDERR_FILENO);
+    // The child would inherit this process's ignored SIGPIPE: give it the default, as a
+    // shell does, unless the test asks for it ignored.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t default_signals;
+    sigemptyset(&default_signals);
+    if (!setup.ignore_sigpipe)
+        sigaddset(&default_signals, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &default_signals);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
 
     std::vector<std::string> command = command_for(program_path(name));
-    command.insert(command.end(), arguments.begin(), arguments.end());
+    command.insert(command.end(), setup.arguments.begin(), setup.arguments.end());
     std::vector<char*> argv;
     argv.reserve(command.size() + 1);
     for (std::string& word : command)
@@ -195,8 +231,9 @@ outcome run_program(const std::string& name, const std::vector<std::string>& arg
     argv.push_back(nullptr);
     pid_t pid;
     // The p variant finds a wrapper such as valgrind on the PATH.
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
     // The child's ends are the child's now: the pipes must see their end once it exits.
     in.read_end.close_now();
     out.write_end.close_now();
@@ -204,11 +241,15 @@ outcome run_program(const std::string& name, const std::vector<std::string>& arg
     if (spawned != 0)
         throw std::runtime_error(std::string("cannot start ") + argv[0] + ": " + std::strerror(spawned));
     child_process child(pid);
+    // The program allocates for its input only once the input comes, which is below.
+    if (setup.address_space != RLIM_INFINITY) {
+        const rlimit address_space{setup.address_space, setup.address_space};
+        if (prlimit(pid, RLIMIT_AS, &address_space, nullptr) != 0)
+            throw std::runtime_error(std::string("prlimit: ") + std::strerror(errno));
+    }
 
     // Feed the input and drain both outputs together, so that neither side can block the
-    // other however much it writes. The program may stop reading early: then the rest of
-    // the input is dropped, as a pipe would drop it.
-    std::signal(SIGPIPE, SIG_IGN);
+    // other however much it writes.
     outcome result;
     std::size_t written = 0;
     if (input.empty())
@@ -296,7 +337,7 @@ void expect_every_cut_ends(const std::string& name, const std::string& typed,
 void expect_trace_changes_nothing(const std::string& name, const std::string& typed)
 {
     const outcome plain = run_program(name, typed);
-    const outcome traced = run_program(name, {"--trace"}, typed);
+    const outcome traced = run_program(name, typed, child_setup{{"--trace"}});
     EXPECT_FALSE(traced.timed_out);
     EXPECT_EQ(traced.out, plain.out);
     EXPECT_EQ(traced.status, plain.status);
@@ -313,6 +354,6 @@ void expect_trace_changes_nothing(const std::string& name, const std::string& ty
 
 void expect_trace(const std::string& name, const traced_run& row)
 {
-    const outcome run = run_program(name, {"--trace"}, row.typed);
+    const outcome run = run_program(name, row.typed, child_setup{{"--trace"}});
     EXPECT_EQ(run.err, trace_legend + row.trace);
 }

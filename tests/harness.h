@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+
 struct outcome {
     std::string out;        // all of standard output
     std::string err;        // all of standard error
@@ -26,9 +28,27 @@ struct outcome {
 outcome run_program(const std::string& name, const std::string& input,
                     std::chrono::milliseconds limit = std::chrono::seconds(20));
 
-// The same, with `arguments` on the program's command line.
-outcome run_program(const std::string& name, const std::vector<std::string>& arguments,
-                    const std::string& input, std::chrono::milliseconds limit = std::chrono::seconds(20));
+// Where one of the child's standard streams goes, when not to the usual pipe.
+enum class connection {
+    pipe,        // the pipe that run_program feeds or drains
+    closed,      // no such descriptor at all
+    file,        // the file named beside it, opened for reading or writing
+    unread_pipe, // a pipe whose reading end is closed before the program starts
+};
+
+// How to start the child, for the tests of the command line and of failing streams.
+struct child_setup {
+    std::vector<std::string> arguments; // after the program's name
+    connection input = connection::pipe;
+    const char* input_file = nullptr;
+    connection output = connection::pipe;
+    const char* output_file = nullptr;
+    bool ignore_sigpipe = false;          // otherwise SIGPIPE takes its default action in the child
+    rlim_t address_space = RLIM_INFINITY; // RLIMIT_AS, set before the first byte of input
+};
+
+outcome run_program(const std::string& name, const std::string& input, const child_setup& setup,
+                    std::chrono::milliseconds limit = std::chrono::seconds(20));
 
 // Checks a finished run of `program`: every byte written, the status, and standard error,
 // which stays empty but for a non-zero status, which one line starting "program: " explains.

@@ -199,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(table, numchain_trace, testing::ValuesIn(traces),
 // what they kept: each shows the chain as it stood at its own step.
 TEST(numchain_trace, long_phases_and_chains_show_their_ends)
 {
-    const outcome run = run_program("numchain", {"--trace"}, std::string(300, '9') + "\n1\n");
+    const outcome run = run_program("numchain", std::string(300, '9') + "\n1\n", child_setup{{"--trace"}});
     const std::string& trace = run.err;
     const std::string five_nines = repeated(" -> [999]", 5);
     EXPECT_NE(

@@ -333,7 +333,7 @@ TEST(numring_trace, long_phases_and_rings_show_their_ends)
     std::string blocks;
     for (int k = 1; k <= 60; ++k)
         blocks += std::to_string(k) + " ";
-    const outcome run = run_program("numring", {"--trace"}, blocks + "-1\n5 -1\n");
+    const outcome run = run_program("numring", blocks + "-1\n5 -1\n", child_setup{{"--trace"}});
     const std::string& trace = run.err;
     const std::string first_five = " <-> [1] <-> [2] <-> [3] <-> [4] <-> [5]";
     EXPECT_NE(trace.find("  enter: makelist(list, 40) puts it just left of the header: *list: [head 40]" +

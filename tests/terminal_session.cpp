@@ -3,6 +3,7 @@
 #include "harness.h"
 
 #include <csignal>
+#include <cstdio>
 #include <thread>
 
 #include <poll.h>
@@ -12,21 +13,50 @@
 
 using namespace std::chrono_literals;
 
-terminal_session::terminal_session(const std::string& name, const std::vector<std::string>& arguments)
+terminal_session::terminal_session(const std::string& name, const session_setup& setup)
 {
-    // Made before the fork: the child only execs.
-    std::vector<std::string> words{program_path(name)};
-    words.insert(words.end(), arguments.begin(), arguments.end());
+    const std::string path = program_path(name);
+    // The program's words, made before the fork: the child only execs.
+    std::vector<std::string> words{path};
+    words.insert(words.end(), setup.arguments.begin(), setup.arguments.end());
     std::vector<char*> argv;
     argv.reserve(words.size() + 1);
     for (std::string& word : words)
         argv.push_back(word.data());
     argv.push_back(nullptr);
-    child_ = forkpty(&master_, nullptr, nullptr, nullptr);
+    int input[2] = {-1, -1};
+    if (setup.piped_input && pipe(input) != 0)
+        return;
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = setup.columns;
+    child_ = forkpty(&master_, nullptr, nullptr, setup.columns != 0 ? &size : nullptr);
     if (child_ == 0) {
-        setenv("TERM", "xterm", 1);
-        execv(argv[0], argv.data());
+        setenv("TERM", setup.term, 1);
+        if (setup.ignore_interrupts)
+            signal(SIGINT, SIG_IGN);
+        if (setup.piped_input) {
+            dup2(input[0], STDIN_FILENO);
+            close(input[0]);
+            close(input[1]);
+        }
+        if (setup.shell_reads_after) {
+            const char* script = "\"$0\"; status=$?; echo '[program ended]'; IFS= read -r left; "
+                                 "printf 'left:[%s]\\n' \"$left\"; exit $status";
+            execl("/bin/sh", "sh", "-c", script, path.c_str(), static_cast<char*>(nullptr));
+        } else {
+            execv(argv[0], argv.data());
+        }
         _exit(127);
+    }
+    if (setup.piped_input) {
+        close(input[0]);
+        std::signal(SIGPIPE, SIG_IGN); // a program that ended at once must not end the test
+        // Small texts only: the pipe holds them whole, so this write does not wait.
+        const std::string& text = *setup.piped_input;
+        if (write(input[1], text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+            std::perror("terminal_session: piped input");
+        close(input[1]);
     }
 }
 

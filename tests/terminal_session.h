@@ -4,16 +4,31 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <sys/types.h>
 #include <termios.h>
 
+// How a session starts its program, where a test needs more than a plain terminal.
+struct session_setup {
+    const char* term = "xterm";     // the TERM the program sees
+    unsigned short columns = 0;     // the terminal's width; 0 leaves it unknown
+    bool ignore_interrupts = false; // SIGINT ignored, as after trap '' INT in the shell
+    // Standard input a pipe that holds this text; the terminal is then standard output only.
+    std::optional<std::string> piped_input;
+    // A shell starts the program and, after it, writes "[program ended]", reads one line
+    // from the terminal and writes it back as "left:[...]": whatever the program left
+    // unread reaches the shell so.
+    bool shell_reads_after = false;
+    // The program's command line after its name; not given to the shell's start.
+    std::vector<std::string> arguments;
+};
+
 class terminal_session {
 public:
-    // Starts the program `name`, with `arguments` on its command line.
-    explicit terminal_session(const std::string& name, const std::vector<std::string>& arguments = {});
+    explicit terminal_session(const std::string& name, const session_setup& setup = {});
     ~terminal_session();
     terminal_session(const terminal_session&) = delete;
     terminal_session& operator=(const terminal_session&) = delete;

@@ -1,9 +1,12 @@
-// numchain at a real terminal (a pseudo-terminal): the screen is cleared, the key at the
-// end is awaited and not echoed, and the terminal's modes come back as they were, also
-// when Ctrl-C ends the wait; and the session itself, which must keep the status of a
-// program it has found ended.
+// The programs at a real terminal (a pseudo-terminal): the screen is cleared, the key at
+// the end is awaited, not echoed, and taken whole, and the terminal's modes come back as
+// they were, also when Ctrl-C ends the wait. What comes from the input cannot drive the
+// terminal, and with input piped in nothing is cleared or awaited. The session itself
+// must keep the status of a program it has found ended.
 
 #include "terminal_session.h"
+
+#include "harness.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +21,12 @@
 namespace {
 
 using namespace std::chrono_literals;
+
+template <class Row>
+std::string row_name(const testing::TestParamInfo<Row>& info)
+{
+    return info.param.name;
+}
 
 TEST(terminal, clears_waits_for_an_unechoed_key_and_restores_the_modes)
 {
@@ -75,7 +84,9 @@ TEST(terminal, ctrl_c_while_waiting_restores_the_modes_and_ends_by_the_signal)
 // exactly one step more, the result comes after the last, and the modes come back.
 TEST(terminal, step_waits_for_a_key_after_each_step)
 {
-    terminal_session numchain("numchain", {"--step"});
+    session_setup step;
+    step.arguments = {"--step"};
+    terminal_session numchain("numchain", step);
     ASSERT_TRUE(numchain.started());
     const termios before = numchain.modes();
     ASSERT_TRUE(numchain.shows("number(A): "));
@@ -127,6 +138,260 @@ TEST(terminal, a_program_found_ended_still_gives_its_status)
     const int status = numchain.end_status();
     ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// ---- Key waits ------------------------------------------------------------------------
+
+// The hint that stands after the cursor while a key is awaited: written with the cursor
+// saved and line wrap off, then the cursor restored, and afterwards erased to the line end.
+const std::string hint = "\x1b"
+                         "7\x1b[?7l (press a key)\x1b[?7h\x1b"
+                         "8";
+const std::string hint_erasure = "\x1b[K";
+
+struct closing_wait {
+    const char* name;
+    const char* program;
+    std::string typed;     // the lines typed before the wait
+    std::string last_text; // what the screen shows last before the hint
+    std::string after_key; // everything the screen gets after the key
+};
+
+void PrintTo(const closing_wait& row, std::ostream* os) { *os << row.name; }
+
+const std::vector<closing_wait> closing_waits = {
+    // The hint goes, and the last line is ended, so the shell's prompt stands on its own.
+    {"result_line_is_ended", "numchain", "123456789\n1\n", "**123--", hint_erasure + "\r\n"},
+    {"line_already_ended", "numchain", "\n5\n", "A+B= 5\r\n", hint_erasure},
+    {"converter", "rpntoalg", "12+3*\n", "(1+2)*3", hint_erasure + "\r\n"},
+};
+
+class terminal_wait : public testing::TestWithParam<closing_wait> {};
+
+TEST_P(terminal_wait, hint_shows_while_waiting_and_is_gone_after_the_key)
+{
+    const closing_wait& row = GetParam();
+    terminal_session session(row.program);
+    ASSERT_TRUE(session.started());
+    ASSERT_TRUE(session.type(row.typed));
+    ASSERT_TRUE(session.shows(row.last_text + hint)) << session.screen;
+    std::this_thread::sleep_for(100ms);
+    const std::size_t before_key = session.screen.size();
+    ASSERT_TRUE(session.type("x"));
+    const int status = session.end_status();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(session.screen.substr(before_key), row.after_key);
+}
+
+INSTANTIATE_TEST_SUITE_P(table, terminal_wait, testing::ValuesIn(closing_waits), row_name<closing_wait>);
+
+// A line that fills the terminal's width leaves the cursor past the last column, where
+// the hint, written with line wrap off, would overwrite the line's last character: there
+// is no hint there. One column short of the margin, the hint is cut short instead.
+TEST(terminal, no_hint_where_the_line_fills_the_width)
+{
+    // "  sum of two number is : " takes 25 columns, and 45 blocks 135 more: twice 80.
+    for (const int blocks : {45, 44}) {
+        SCOPED_TRACE(std::to_string(blocks) + " blocks");
+        session_setup eighty;
+        eighty.columns = 80;
+        terminal_session numring("numring", eighty);
+        ASSERT_TRUE(numring.type(repeated("123 ", blocks - 1) + "789 -1\n0 -1\n"));
+        const std::string sum_line = "sum of two number is : " + repeated("123", blocks - 1) + "789";
+        ASSERT_TRUE(numring.shows(sum_line)) << numring.screen;
+        ASSERT_TRUE(numring.awaits_key());
+        numring.collect(200ms);
+        const std::string after_sum = numring.screen.substr(numring.screen.find(sum_line) + sum_line.size());
+        EXPECT_EQ(after_sum, blocks == 45 ? "" : hint);
+        ASSERT_TRUE(numring.type("x"));
+        ASSERT_EQ(WEXITSTATUS(numring.end_status()), 0);
+    }
+}
+
+// A dumb terminal takes no escape sequences: no clear, no hint, and still a key wait.
+TEST(terminal, dumb_terminal_gets_no_escape_sequence)
+{
+    session_setup dumb;
+    dumb.term = "dumb";
+    terminal_session numchain("numchain", dumb);
+    ASSERT_TRUE(numchain.type("123456789\n1\n"));
+    ASSERT_TRUE(numchain.shows("**123--"));
+    ASSERT_TRUE(numchain.awaits_key());
+    std::this_thread::sleep_for(200ms);
+    EXPECT_TRUE(numchain.running()) << "the program must wait for the key";
+    ASSERT_TRUE(numchain.type("x"));
+    const int status = numchain.end_status();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(numchain.screen.find('\x1b'), std::string::npos) << numchain.screen;
+    EXPECT_EQ(numchain.screen.substr(numchain.screen.size() - 9), "**123--\r\n");
+}
+
+// What a key wait leaves unread reaches the shell after the program. Nothing may: not the
+// rest of a key that sends several bytes, nor lines pasted before the wait began.
+struct whole_key {
+    const char* name;
+    const char* program;
+    std::string typed;            // all at once, before the wait
+    std::vector<std::string> key; // its bytes as the terminal sends them, 10 ms apart
+};
+
+void PrintTo(const whole_key& row, std::ostream* os) { *os << row.name; }
+
+const std::vector<whole_key> whole_keys = {
+    {"arrow_key", "numchain", "1\n2\n", {"\x1b[A"}},
+    {"function_key", "numchain", "1\n2\n", {"\x1b[15~"}},
+    {"utf8_character", "numchain", "1\n2\n", {"\xc3\xa9"}},
+    // A slow line can split a key's bytes.
+    {"arrow_key_in_two_parts", "numchain", "1\n2\n", {"\x1b", "[A"}},
+    {"pasted_lines_before_the_wait", "rpnsplit", "12+\n3*\nls\n", {"x"}},
+};
+
+class terminal_key : public testing::TestWithParam<whole_key> {};
+
+TEST_P(terminal_key, leaves_nothing_for_the_shell)
+{
+    const whole_key& row = GetParam();
+    session_setup shell;
+    shell.shell_reads_after = true;
+    terminal_session session(row.program, shell);
+    ASSERT_TRUE(session.type(row.typed));
+    ASSERT_TRUE(session.shows(hint)) << session.screen;
+    for (const std::string& part : row.key) {
+        ASSERT_TRUE(session.type(part));
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_TRUE(session.shows("[program ended]")) << session.screen;
+    ASSERT_TRUE(session.type("\n"));
+    ASSERT_TRUE(session.shows("left:[")) << session.screen;
+    ASSERT_TRUE(session.shows("]\r\n"));
+    EXPECT_NE(session.screen.find("left:[]\r\n"), std::string::npos) << session.screen;
+    const int status = session.end_status();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(table, terminal_key, testing::ValuesIn(whole_keys), row_name<whole_key>);
+
+// Keys typed before a wait began are not taken as the key: here "-1" typed ahead of the
+// refusal's wait would have let '-' end the wait and entered the block 1.
+TEST(terminal, type_ahead_is_not_taken_as_the_key)
+{
+    terminal_session numring("numring");
+    ASSERT_TRUE(numring.type("5 1000\n-1\n"));
+    ASSERT_TRUE(numring.shows("block is illegal.enter again." + hint)) << numring.screen;
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(numring.occurrences("one block(3 digit):"), 2) << "no key may have ended the wait";
+    ASSERT_TRUE(numring.type("q"));
+    ASSERT_TRUE(numring.shows("one block(3 digit):", 3));
+    ASSERT_TRUE(numring.type("-1\n"));
+    ASSERT_TRUE(numring.shows("one block(3 digit):", 4));
+    ASSERT_TRUE(numring.type("7\n"));
+    ASSERT_TRUE(numring.shows("one block(3 digit):", 5));
+    ASSERT_TRUE(numring.type("-1\n"));
+    ASSERT_TRUE(numring.shows("sum of two number is : 012" + hint)) << numring.screen;
+    ASSERT_TRUE(numring.type("q"));
+    const int status = numring.end_status();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// After Ctrl-D the user has said there is no more: the program ends without a key wait,
+// and a report stands on a line of its own.
+struct ended_input {
+    const char* name;
+    const char* program;
+    std::string typed;
+    std::string screen_end; // what the screen ends with
+    int status;
+};
+
+void PrintTo(const ended_input& row, std::ostream* os) { *os << row.name; }
+
+const std::vector<ended_input> ended_inputs = {
+    {"ctrl_d_at_a_converter_prompt", "rpnsplit", "\x04", "\r\n  prefix is:  \r\n", 0},
+    {"ctrl_d_behind_a_line", "algtorpn", "1+2\x04\x04", "postfix is: 1 2 +\r\n", 0},
+    {"ctrl_d_behind_the_last_number", "numchain", "1\n2\x04\x04", "**1--\r\n", 0},
+    {"ctrl_d_before_the_second_number", "numchain", "1\n\x04",
+     "number(B): \r\nnumchain: the input ended before both numbers were read\r\n", 1},
+};
+
+class terminal_end_of_input : public testing::TestWithParam<ended_input> {};
+
+TEST_P(terminal_end_of_input, ends_the_program_without_a_wait)
+{
+    const ended_input& row = GetParam();
+    terminal_session session(row.program);
+    ASSERT_TRUE(session.type(row.typed));
+    const int status = session.end_status();
+    ASSERT_TRUE(WIFEXITED(status)) << session.screen;
+    EXPECT_EQ(WEXITSTATUS(status), row.status);
+    EXPECT_EQ(session.screen.find(hint), std::string::npos) << "no key wait";
+    ASSERT_GE(session.screen.size(), row.screen_end.size());
+    EXPECT_EQ(session.screen.substr(session.screen.size() - row.screen_end.size()), row.screen_end)
+        << session.screen;
+}
+
+INSTANTIATE_TEST_SUITE_P(table, terminal_end_of_input, testing::ValuesIn(ended_inputs),
+                         row_name<ended_input>);
+
+// With input piped in and output at the terminal, nothing is cleared and no key awaited;
+// the terminal gets the dialogue, with every control character from the input shown as
+// '?', so that an input file cannot drive the terminal, and the last line ended.
+struct piped_run {
+    const char* name;
+    const char* program;
+    std::string input;
+    std::string screen; // all of it
+};
+
+void PrintTo(const piped_run& row, std::ostream* os) { *os << row.name; }
+
+const std::vector<piped_run> piped_runs = {
+    {"adder", "numchain", "123456789\n1\n",
+     "\r\n  please enter number(A): \r\n  please enter number(B): \r\n  A+B= 123456790\r\n  **123--\r\n"},
+    {"converter", "algtopn", "a*b+c\n", "\r\n*a+bc" + std::string(15, '\0') + "\r\n"},
+    {"escape_sequences_in_the_input", "algtopn", "\x1b]0;pwned\x07\x1b[2J\n",
+     "\r\n?]0;pwned??[2J" + std::string(6, '\0') + "\r\n"},
+    {"carriage_return_backspace_and_delete", "algtopn", "a\rb\x08\x7f\n",
+     "\r\na?b??" + std::string(15, '\0') + "\r\n"},
+    {"tab_stays", "algtopn", "a\tb\n", "\r\na\tb" + std::string(17, '\0') + "\r\n"},
+};
+
+class terminal_output : public testing::TestWithParam<piped_run> {};
+
+TEST_P(terminal_output, from_piped_input_is_exact_and_safe)
+{
+    const piped_run& row = GetParam();
+    session_setup piped;
+    piped.piped_input = row.input;
+    terminal_session session(row.program, piped);
+    const int status = session.end_status();
+    ASSERT_TRUE(WIFEXITED(status)) << "the program must end without a key";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(session.screen, row.screen);
+}
+
+INSTANTIATE_TEST_SUITE_P(table, terminal_output, testing::ValuesIn(piped_runs), row_name<piped_run>);
+
+// An ignored SIGINT stays ignored during the key wait: Ctrl-C leaves the program waiting.
+TEST(terminal, ignored_interrupt_stays_ignored_at_the_key_wait)
+{
+    session_setup ignoring;
+    ignoring.ignore_interrupts = true;
+    terminal_session numchain("numchain", ignoring);
+    const termios before = numchain.modes();
+    ASSERT_TRUE(numchain.type("1\n2\n"));
+    ASSERT_TRUE(numchain.shows(hint));
+    ASSERT_TRUE(numchain.type("\x03"));
+    std::this_thread::sleep_for(200ms);
+    EXPECT_TRUE(numchain.running()) << "Ctrl-C must not end the wait";
+    ASSERT_TRUE(numchain.type("x"));
+    const int status = numchain.end_status();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(same_modes(numchain.modes(), before));
 }
 
 } // namespace

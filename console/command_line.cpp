@@ -1,0 +1,150 @@
+#include "command_line.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <getopt.h>
+#include <unistd.h>
+
+trace_mode requested_trace = trace_mode::off;
+
+namespace {
+
+const char* running_name = "";
+
+enum class option_id { help, version, trace, step };
+
+// One row per option. A row with no help text is accepted but not listed by --help.
+struct option_entry {
+    option_id id;
+    const char* long_name;
+    char short_name; // '\0' when the option has none
+    const char* help;
+};
+
+const option_entry option_table[] = {
+    {option_id::help, "help", 'h', "display this help and exit"},
+    {option_id::version, "version", '\0', "output version information and exit"},
+    {option_id::trace, "trace", '\0', "write each step of the code on its structure to standard error"},
+    {option_id::step, "step", '\0', "as --trace, and wait for a key after each step when interactive"},
+};
+
+// What getopt_long gives for the option in `row`: its short name, or for a long option
+// alone a value past every character.
+int option_value(std::size_t row)
+{
+    const char short_name = option_table[row].short_name;
+    return short_name != '\0' ? short_name : 256 + static_cast<int>(row);
+}
+
+void show_help(const program_description& program)
+{
+    const std::string name = program.name;
+    std::cout << "Usage: " << name << " [OPTION]...\n" << program.purpose << "\n\n";
+    std::cout << "The dialogue reads standard input: type at the keyboard, or run\n"
+                 "  "
+              << name
+              << " < FILE\n"
+                 "When standard input and output are both terminals, the screen is cleared\n"
+                 "first and the program waits for a key at the end; otherwise it writes only\n"
+                 "its dialogue.\n\n";
+    std::cout << "Options:\n";
+    for (const option_entry& entry : option_table) {
+        if (entry.help == nullptr)
+            continue;
+        std::string names =
+            entry.short_name != '\0' ? std::string("  -") + entry.short_name + ", " : "      ";
+        names += std::string("--") + entry.long_name;
+        names.resize(std::max<std::size_t>(names.size() + 2, 17), ' ');
+        std::cout << names << entry.help << '\n';
+    }
+    std::cout << "\nExit status:\n"
+                 " 0  if all went well,\n";
+    if (program.early_end != nullptr)
+        std::cout << " 1  if " << program.early_end << ",\n"
+                  << "    or if reading standard input, writing standard output or allocating\n"
+                     "    memory failed,\n";
+    else
+        std::cout << " 1  if reading standard input, writing standard output or allocating\n"
+                     "    memory failed,\n";
+    std::cout << " 2  if the command line was wrong.\n";
+}
+
+void show_version() { std::cout << running_name << " (" PROJECT_NAME ") " PROJECT_VERSION "\n"; }
+
+// Writes one line to standard error; what is written there cannot be helped if it fails.
+void complain(const std::string& line)
+{
+    const std::string text = line + '\n';
+    [[maybe_unused]] const ssize_t ignored = write(STDERR_FILENO, text.data(), text.size());
+}
+
+[[noreturn]] void usage_error(const std::string& problem)
+{
+    const std::string name = running_name;
+    complain(name + ": " + problem);
+    complain("Try '" + name + " --help' for more information.");
+    std::exit(2);
+}
+
+// The message for the option that getopt_long refused in `word`.
+std::string refusal(const char* word, int short_option)
+{
+    if (std::strncmp(word, "--", 2) != 0)
+        return std::string("invalid option -- '") + static_cast<char>(short_option) + "'";
+    const char* const equals = std::strchr(word, '=');
+    if (equals != nullptr && short_option != 0)
+        return "option '" + std::string(word, equals) + "' doesn't allow an argument";
+    return std::string("unrecognized option '") + word + "'";
+}
+
+} // namespace
+
+const char* program_name() { return running_name; }
+
+bool answer_command_line(int argc, char* argv[], const program_description& program)
+{
+    running_name = program.name;
+
+    std::vector<option> long_options;
+    std::string short_options;
+    for (std::size_t row = 0; row < std::size(option_table); ++row) {
+        long_options.push_back({option_table[row].long_name, no_argument, nullptr, option_value(row)});
+        if (option_table[row].short_name != '\0')
+            short_options += option_table[row].short_name;
+    }
+    long_options.push_back({nullptr, 0, nullptr, 0});
+
+    opterr = 0; // the messages below name the program by its own name, not by argv[0]
+    for (int value;
+         (value = getopt_long(argc, argv, short_options.c_str(), long_options.data(), nullptr)) != -1;) {
+        if (value == '?')
+            usage_error(refusal(argv[optind - 1], optopt));
+        std::size_t row = 0;
+        while (option_value(row) != value)
+            ++row;
+        // The options act in the order given, as the GNU tools' do: --help at once.
+        switch (option_table[row].id) {
+        case option_id::help:
+            show_help(program);
+            return true;
+        case option_id::version:
+            show_version();
+            return true;
+        case option_id::trace:
+            requested_trace = trace_mode::trace;
+            break;
+        case option_id::step:
+            requested_trace = trace_mode::step;
+            break;
+        }
+    }
+    if (optind < argc)
+        usage_error(std::string("extra operand '") + argv[optind] + "'");
+    return false;
+}

@@ -1,0 +1,28 @@
+// The command line that every program shares: GNU-style options, parsed in one place.
+//
+//   -h, --help   what the program does, how to run it, its options and exit statuses
+//   --version    one line: the program, the project and its version
+//
+// Anything else, an operand included, is a usage error: a message on standard error and
+// exit status 2. Without arguments a program runs its dialogue as it always has.
+#pragma once
+
+// How a program presents itself on its --help page and in its messages.
+struct program_description {
+    const char* name;    // the program's own name, whatever file it was started from
+    const char* purpose; // one sentence: what the program does
+    // The one reason, besides a failure, for exit status 1; nullptr when there is none.
+    const char* early_end = nullptr;
+};
+
+// The trace of the structures on standard error, as the options ask for it.
+enum class trace_mode { off, trace, step };
+extern trace_mode requested_trace; // set by --trace / --step; off by default
+
+// The running program's name, as its messages give it.
+const char* program_name();
+
+// Reads the options in argv. Gives true when they asked a question (--help, --version)
+// whose answer now stands in std::cout, and the program should end. A usage error is
+// reported on standard error and ends the program with status 2 at once.
+bool answer_command_line(int argc, char* argv[], const program_description& program);

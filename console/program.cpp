@@ -1,0 +1,80 @@
+#include "program.h"
+
+#include "standard_streams.h"
+#include "trace.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <new>
+
+#include <unistd.h>
+
+namespace {
+
+// Writes the line "PROG: text[: reason]" to standard error in one write. No allocation: it
+// must work when memory has run out. What standard error does with it cannot be helped.
+void write_report(const char* text, const char* reason = nullptr)
+{
+    char line[512];
+    if (reason != nullptr)
+        std::snprintf(line, sizeof line, "%s: %s: %s\n", program_name(), text, reason);
+    else
+        std::snprintf(line, sizeof line, "%s: %s\n", program_name(), text);
+    [[maybe_unused]] const ssize_t ignored = write(STDERR_FILENO, line, std::strlen(line));
+}
+
+bool line_open_at_terminal() { return output_line_open() && isatty(STDOUT_FILENO) == 1; }
+
+// Flushes std::cout, and at a terminal ends the line it left open.
+void end_output_line()
+{
+    std::cout.flush();
+    if (line_open_at_terminal())
+        std::cout.put('\n').flush();
+}
+
+} // namespace
+
+void start_program(int argc, char* argv[], const program_description& program)
+{
+    install_standard_streams();
+    if (answer_command_line(argc, argv, program))
+        std::exit(finish_program(0));
+    if (requested_trace != trace_mode::off)
+        start_trace(); // on the streams just installed
+}
+
+int finish_program(int status)
+{
+    end_output_line();
+    return status;
+}
+
+int report_failure()
+{
+    abandon_output(); // no partial result goes out
+    // The report starts a line of its own. The terminal that failed may fail this too.
+    if (line_open_at_terminal()) {
+        [[maybe_unused]] const ssize_t ignored = write(STDOUT_FILENO, "\n", 1);
+    }
+    try {
+        throw;
+    } catch (const stream_failure& failure) {
+        write_report(failure.what(), std::strerror(failure.error));
+    } catch (const std::bad_alloc&) {
+        write_report("out of memory");
+    } catch (const std::exception& unforeseen) {
+        write_report(unforeseen.what());
+    } catch (...) {
+        write_report("unexpected failure");
+    }
+    return 1;
+}
+
+void report(const char* problem)
+{
+    end_output_line();
+    write_report(problem);
+}

@@ -1,0 +1,33 @@
+// How every program starts and ends, so that each main reads as its dialogue alone:
+//
+//   int main(int argc, char* argv[])
+//   try {
+//       start_program(argc, argv, {"numchain", "Add two ..."});
+//       ... the dialogue ...
+//       return finish_program(0);
+//   } catch (...) {
+//       return report_failure();
+//   }
+//
+// A read or write that fails, or memory running out, ends the program with one line on
+// standard error, "numchain: cannot read standard input: Is a directory", and status 1.
+#pragma once
+
+#include "command_line.h"
+
+// Answers the command line (--help, --version and usage errors end the program there) and
+// puts the standard streams on buffers that report their failures.
+void start_program(int argc, char* argv[], const program_description& program);
+
+// Writes out what standard output still holds, so that a failure to write it is reported,
+// and at a terminal ends the last line, so that the shell's prompt stands on its own.
+// Gives `status`.
+int finish_program(int status);
+
+// Reports the exception being handled on standard error, writes nothing more to standard
+// output, and gives the exit status 1. For use in a catch block only.
+int report_failure();
+
+// Writes "PROG: `problem`" as a line of its own on standard error: at a terminal the line
+// that standard output left open is ended first.
+void report(const char* problem);

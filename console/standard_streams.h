@@ -1,0 +1,51 @@
+// Standard input and output as the programs see them through std::cin and std::cout.
+//
+// The library's own buffers turn a failed read into the end of input and keep no trace of
+// why a read or a write failed. These buffers read and write file descriptors 0 and 1
+// directly, in large blocks, and throw a stream_failure that carries errno as it stood at
+// the failing call. The end of input stays an ordinary end of input.
+#pragma once
+
+#include <cstddef>
+#include <exception>
+
+// A read of standard input or a write of standard output that the system refused.
+class stream_failure : public std::exception {
+public:
+    enum class direction { reading, writing };
+
+    stream_failure(direction failed_call, int errno_there) : failed(failed_call), error(errno_there) {}
+
+    // "cannot read standard input" or "cannot write standard output".
+    const char* what() const noexcept override;
+
+    direction failed;
+    int error; // errno as the failing read(2) or write(2) left it
+};
+
+// Puts std::cin and std::cout on buffers of this module and makes both streams rethrow what
+// their buffer throws. When standard output is a terminal, control characters written
+// through std::cout are shown as '?': see the output buffer in the source.
+void install_standard_streams();
+
+// Whether a read of standard input has reported the end of input. At a terminal that is
+// Ctrl-D, which is reported once: nothing should wait for the keyboard after it.
+bool input_reached_end();
+
+// Drops what standard input's buffer holds and no one has read yet.
+void discard_unread_input();
+
+// Writes `bytes` to standard output as they are, unfiltered, after what std::cout holds:
+// for the console's own control sequences.
+void write_unfiltered(const char* bytes, std::size_t count);
+
+// Whether anything was written to standard output and its last byte was not a line end.
+bool output_line_open();
+
+// When standard output is a terminal, the columns that the line written last takes so far,
+// the echo of typed lines allowed for; 0 elsewhere.
+std::size_t output_column();
+
+// After a failure: forgets what std::cout holds unwritten and writes nothing more, so no
+// partial result goes out, not even when the library flushes std::cout at exit.
+void abandon_output();

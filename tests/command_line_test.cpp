@@ -1,0 +1,125 @@
+// The command line of every program: --help and --version answer on standard output and
+// end the program before its dialogue; anything else given is a usage error, status 2.
+
+#include "harness.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::vector<std::string> programs = {"numchain", "numring", "rpnsplit", "pntoalg",
+                                           "rpntoalg", "flatrpn", "algtopn",  "algtorpn"};
+
+// Input that a program would answer, had it run its dialogue: none of it may be read.
+const std::string typed = "12+\n3 -1\n4 -1\n";
+
+outcome run_with(const std::string& program, const std::vector<std::string>& arguments)
+{
+    child_setup setup;
+    setup.arguments = arguments;
+    return run_program(program, typed, setup);
+}
+
+class command_line : public testing::TestWithParam<std::string> {};
+
+TEST_P(command_line, help_says_how_to_run_it_and_ends)
+{
+    const std::string& program = GetParam();
+    const outcome help = run_with(program, {"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.err, "");
+    EXPECT_EQ(help.out.rfind("Usage: " + program + " [OPTION]...\n", 0), 0u) << help.out;
+    for (const std::string& part :
+         {program + " < FILE\n", std::string("\nOptions:\n"), std::string("  -h, --help"),
+          std::string("      --version"), std::string("      --trace"), std::string("      --step"),
+          std::string("\nExit status:\n")})
+        EXPECT_NE(help.out.find(part), std::string::npos) << "missing " << part << " in\n" << help.out;
+    EXPECT_EQ(help.out.find("please"), std::string::npos) << "no dialogue after --help";
+    EXPECT_EQ(help.out.back(), '\n');
+
+    // -h is the same option, a long option may be shortened, and --help acts as soon as it
+    // is read, before an operand or an unknown option behind it is looked at.
+    for (const std::vector<std::string>& same :
+         {std::vector<std::string>{"-h"}, {"--he"}, {"file", "--help"}, {"-hx"}, {"--help", "--bogus"}}) {
+        const outcome run = run_with(program, same);
+        EXPECT_EQ(run.status, 0) << same[0];
+        EXPECT_EQ(run.out, help.out) << same[0];
+    }
+}
+
+TEST_P(command_line, version_is_one_line_with_the_project_and_its_version)
+{
+    const std::string& program = GetParam();
+    const outcome run = run_with(program, {"--version"});
+    expect_run(program, run, program + " (" PROJECT_NAME ") " PROJECT_VERSION "\n", 0);
+}
+
+struct misuse {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string problem; // the first line on standard error, after "program: "
+};
+
+void PrintTo(const misuse& row, std::ostream* os) { *os << row.name; }
+
+const std::vector<misuse> misuses = {
+    {"unknown_long_option", {"--bogus"}, "unrecognized option '--bogus'"},
+    {"unknown_short_option", {"-x"}, "invalid option -- 'x'"},
+    {"argument_to_an_option_without_one", {"--version=2"}, "option '--version' doesn't allow an argument"},
+    {"operand", {"numbers.txt"}, "extra operand 'numbers.txt'"},
+    {"operand_after_the_end_of_options", {"--", "--help"}, "extra operand '--help'"},
+    {"dash_is_an_operand", {"-"}, "extra operand '-'"},
+    {"first_of_two_operands", {"a", "b"}, "extra operand 'a'"},
+};
+
+class usage_error : public testing::TestWithParam<std::tuple<std::string, misuse>> {};
+
+TEST_P(usage_error, is_reported_with_a_pointer_to_help_and_status_2)
+{
+    const auto& [program, row] = GetParam();
+    const outcome run = run_with(program, row.arguments);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "") << "no dialogue after a usage error";
+    EXPECT_EQ(run.err,
+              program + ": " + row.problem + "\nTry '" + program + " --help' for more information.\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(table, usage_error,
+                         testing::Combine(testing::ValuesIn(programs), testing::ValuesIn(misuses)),
+                         [](const testing::TestParamInfo<usage_error::ParamType>& test) {
+                             return std::get<0>(test.param) + "_" + std::get<1>(test.param).name;
+                         });
+
+// The answer to --help is output like any other: a full disk is reported, not ignored.
+TEST_P(command_line, help_that_cannot_be_written_is_reported)
+{
+    const std::string& program = GetParam();
+    child_setup setup;
+    setup.arguments = {"--help"};
+    setup.output = connection::file;
+    setup.output_file = "/dev/full";
+    const outcome run = run_program(program, "", setup);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, program + ": cannot write standard output: No space left on device\n");
+}
+
+// Without arguments a program runs as it always has; so it does with the trace options,
+// whose output goes to standard error only.
+TEST_P(command_line, trace_options_leave_standard_output_as_it_is)
+{
+    const std::string& program = GetParam();
+    const outcome plain = run_program(program, typed);
+    for (const char* option : {"--trace", "--step"}) {
+        const outcome traced = run_with(program, {option});
+        EXPECT_EQ(traced.status, plain.status) << option;
+        EXPECT_EQ(traced.out, plain.out) << option;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(every_program, command_line, testing::ValuesIn(programs),
+                         [](const testing::TestParamInfo<std::string>& test) { return test.param; });
+
+} // namespace

@@ -1,0 +1,136 @@
+// Every program when its standard streams fail or its memory runs out: one line on
+// standard error that says what failed and why, and exit status 1; never a crash, never
+// a false success.
+
+#include "harness.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::vector<std::string> programs = {"numchain", "numring", "rpnsplit", "pntoalg",
+                                           "rpntoalg", "flatrpn", "algtopn",  "algtorpn"};
+
+// A sound input for each program, so that it has a result to write.
+std::string sound_input(const std::string& program)
+{
+    if (program == "numchain")
+        return "123456789\n1\n";
+    if (program == "numring")
+        return "1 999 -1\n1 -1\n";
+    return "12+3*\n";
+}
+
+struct fault {
+    const char* name;
+    child_setup setup;
+    bool with_input;   // the program gets its sound input, else none
+    std::string error; // standard error after "program: ", or "" for none
+    int status;
+};
+
+void PrintTo(const fault& row, std::ostream* os) { *os << row.name; }
+
+child_setup input(connection how, const char* file = nullptr)
+{
+    child_setup setup;
+    setup.input = how;
+    setup.input_file = file;
+    return setup;
+}
+
+child_setup output(connection how, const char* file = nullptr, bool ignore_sigpipe = false)
+{
+    child_setup setup;
+    setup.output = how;
+    setup.output_file = file;
+    setup.ignore_sigpipe = ignore_sigpipe;
+    return setup;
+}
+
+const std::vector<fault> faults = {
+    // A failed read is not the end of input.
+    {"input_a_directory", input(connection::file, "/"), false, "cannot read standard input: Is a directory\n",
+     1},
+    {"input_closed", input(connection::closed), false, "cannot read standard input: Bad file descriptor\n",
+     1},
+    // The result is lost: the status must say so.
+    {"output_full", output(connection::file, "/dev/full"), true,
+     "cannot write standard output: No space left on device\n", 1},
+    {"output_closed", output(connection::closed), true, "cannot write standard output: Bad file descriptor\n",
+     1},
+    {"output_pipe_broken_with_sigpipe_ignored", output(connection::unread_pipe, nullptr, true), true,
+     "cannot write standard output: Broken pipe\n", 1},
+    // As filters do, a program whose reader has gone dies of SIGPIPE, and says nothing.
+    {"output_pipe_broken", output(connection::unread_pipe), true, "", 128 + SIGPIPE},
+};
+
+class failing_stream : public testing::TestWithParam<std::tuple<std::string, fault>> {};
+
+TEST_P(failing_stream, is_reported_on_one_line_with_its_reason)
+{
+    const auto& [program, row] = GetParam();
+    const outcome run = run_program(program, row.with_input ? sound_input(program) : "", row.setup);
+    EXPECT_FALSE(run.timed_out);
+    EXPECT_EQ(run.status, row.status);
+    EXPECT_EQ(run.err, row.error.empty() ? "" : program + ": " + row.error);
+}
+
+INSTANTIATE_TEST_SUITE_P(table, failing_stream,
+                         testing::Combine(testing::ValuesIn(programs), testing::ValuesIn(faults)),
+                         [](const testing::TestParamInfo<failing_stream::ParamType>& test) {
+                             return std::get<0>(test.param) + "_" + std::get<1>(test.param).name;
+                         });
+
+// ---- Memory running out ---------------------------------------------------------------
+
+// Room for the program itself and its buffers, far from enough for the nodes of the long
+// numbers below: some 48 MB of them.
+constexpr rlim_t address_space = 32 << 20;
+
+struct long_input {
+    const char* program;
+    std::string typed;
+    std::string prompts;      // what standard output begins with
+    std::string result_label; // never written: no partial sum
+};
+
+void PrintTo(const long_input& row, std::ostream* os) { *os << row.program; }
+
+const std::vector<long_input> long_inputs = {
+    {"numchain", repeated("1234567890", 150000) + "\n" + repeated("9876543210", 150000) + "\n",
+     "\n  please enter number(A): \n  please enter number(B): ", "A+B="},
+    // The ring fills up while the first number is still being entered.
+    {"numring", repeated("123 456 789 ", 500000) + "-1\n1 -1\n",
+     "\n  enter first number(-1) to End:\n\n  one block(3 digit):", "sum of two number"},
+};
+
+class out_of_memory : public testing::TestWithParam<long_input> {};
+
+TEST_P(out_of_memory, is_reported_and_no_sum_is_written)
+{
+#ifdef PROGRAMS_UNDER_ASAN
+    GTEST_SKIP() << "AddressSanitizer maps terabytes of shadow memory at start and reports, not "
+                    "throws, when an allocation fails: no address-space limit can show this";
+#endif
+    const long_input& row = GetParam();
+    child_setup setup;
+    setup.address_space = address_space;
+    const outcome run = run_program(row.program, row.typed, setup);
+    EXPECT_FALSE(run.timed_out);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, std::string(row.program) + ": out of memory\n");
+    EXPECT_EQ(run.out.rfind(row.prompts, 0), 0u);
+    EXPECT_EQ(run.out.find(row.result_label), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(table, out_of_memory, testing::ValuesIn(long_inputs),
+                         [](const testing::TestParamInfo<long_input>& test) {
+                             return std::string(test.param.program);
+                         });
+
+} // namespace
