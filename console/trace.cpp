@@ -290,8 +290,13 @@ struct flush_at_exit {
     ~flush_at_exit()
     {
         ending = true;
-        if (tracing())
-            trace_flush();
+        try {
+            if (tracing())
+                trace_flush();
+        } catch (...) {
+            // Standard output failed as the program ended: it has been reported, or will
+            // be by the library's own flush; the trace has nothing to add.
+        }
         if (watch != nullptr)
             std::cout.rdbuf(watch->target());
     }
