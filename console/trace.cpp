@@ -61,6 +61,18 @@ void draw_cell(std::string& out, signed char c)
         draw_escaped(out, c);
 }
 
+void draw_stack_cells(std::string& out, const signed char* bottom_first, std::size_t count)
+{
+    constexpr std::size_t column = 10; // most stacks a learner types fit in it
+    const std::size_t before = out.size();
+    out += '[';
+    for (std::size_t k = 0; k < count; ++k)
+        draw_cell(out, bottom_first[k]);
+    out += ']';
+    if (out.size() - before < column)
+        out.append(column - (out.size() - before), ' ');
+}
+
 text_picture picture_of_text(const char* text, std::size_t length)
 {
     text_picture picture{};

@@ -53,6 +53,10 @@ void draw_value(std::string& out, const char* text);
 // NUL as '·', anything else escaped.
 void draw_cell(std::string& out, signed char c);
 
+// Appends the `count` characters of a stack, bottom first, as cells between brackets,
+// padded to a column so that what follows a stack lines up from row to row: [+*]
+void draw_stack_cells(std::string& out, const signed char* bottom_first, std::size_t count);
+
 // A copy of a text, or of its first and last characters when it is long, for a step
 // kept for later: by then the text itself may have changed. Drawn in double quotes, its
 // characters as draw_cell draws them.

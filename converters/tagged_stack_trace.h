@@ -4,6 +4,7 @@
 #include "tagged_stack.h"
 #include "trace.h"
 
+#include <algorithm>
 #include <string>
 
 // A copy of the stack, drawn bottom to top between brackets and padded to a column:
@@ -20,17 +21,11 @@ inline tagged_stack_picture picture_of_tagged_stack(const stack& s) { return {s}
 
 inline void draw_value(std::string& out, const tagged_stack_picture& picture)
 {
-    constexpr std::size_t column = 10; // most stacks a learner types fit in it
     stack copy = picture.copy;
-    signed char top_first[50];
+    signed char bottom_first[50];
     std::size_t count = 0;
-    while (copy.empty() == 0 && count < sizeof top_first)
-        top_first[count++] = copy.pop();
-    const std::size_t before = out.size();
-    out += '[';
-    while (count > 0)
-        draw_cell(out, top_first[--count]);
-    out += ']';
-    if (out.size() - before < column)
-        out.append(column - (out.size() - before), ' ');
+    while (copy.empty() == 0 && count < sizeof bottom_first)
+        bottom_first[count++] = copy.pop();
+    std::reverse(bottom_first, bottom_first + count); // popped top first
+    draw_stack_cells(out, bottom_first, count);
 }

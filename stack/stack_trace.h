@@ -19,12 +19,5 @@ inline stack_picture picture_of_stack(const stack& s) { return {s}; }
 
 inline void draw_value(std::string& out, const stack_picture& picture)
 {
-    constexpr std::size_t column = 10; // most stacks a learner types fit in it
-    const std::size_t before = out.size();
-    out += '[';
-    for (std::int16_t k = 0; k <= picture.copy.top; ++k)
-        draw_cell(out, picture.copy.x[k]);
-    out += ']';
-    if (out.size() - before < column)
-        out.append(column - (out.size() - before), ' ');
+    draw_stack_cells(out, picture.copy.x, static_cast<std::size_t>(picture.copy.top + 1));
 }
