@@ -14,6 +14,7 @@
 // terminal the screen is cleared first and the program waits for a key at the end.
 
 #include "chain.h"
+#include "chain_trace.h"
 #include "console.h"
 #include "program.h"
 
@@ -25,6 +26,17 @@
 // The chains of A, B and their sum, each by its first and last node, and the node
 // allocated most recently.
 nodptr start1, last1, start2, last2, start3, last3, node;
+
+const char* name_of(const nodptr* pointer)
+{
+    static const nodptr* const pointers[] = {&start1, &last1, &start2, &last2, &start3, &last3, &node};
+    static const char* const names[] = {"start1", "last1", "start2", "last2", "start3", "last3", "node"};
+    for (std::size_t k = 0; k < sizeof pointers / sizeof pointers[0]; ++k) {
+        if (pointers[k] == pointer)
+            return names[k];
+    }
+    return "?";
+}
 
 namespace {
 
@@ -42,6 +54,7 @@ void append(std::int16_t value, nodptr* s, nodptr* l)
 // Appends the groups of `str`, cut into threes from its right end, to the chain *s .. *l.
 void stoi(const std::string& str, nodptr* s, nodptr* l)
 {
+    trace_phase("stoi(str, {}, {}): str.size() = {}; groups of three from its right end", s, l, str.size());
     std::size_t i = str.size(); // characters left to group; the next one is str[i - 1]
     while (i != 0) {
         std::int16_t sum = 0;
@@ -52,7 +65,10 @@ void stoi(const std::string& str, nodptr* s, nodptr* l)
             weight = static_cast<std::int16_t>(weight * 10);
         }
         append(sum, s, l);
+        trace("stoi: sum = {}; append(sum, s, l): node = new number{{{}, nullptr}}; {}", sum, sum,
+              chain_link{s, l, *s == *l});
     }
+    trace("stoi: {}", picture_of_chain(s, l));
 }
 
 // Adds the chains that begin at *s and *l into the sum chain. The chain at *l must have
@@ -60,27 +76,36 @@ void stoi(const std::string& str, nodptr* s, nodptr* l)
 // three low digits are ever written.
 void add(nodptr* s, nodptr* l)
 {
+    trace_phase("add({}, {}): p walks the chain from *s, q the one from *l, into start3 .. last3", s, l);
     std::int16_t carry = 0;
     nodptr p = *s;
     nodptr q = *l;
     for (; q != nullptr; p = p->link, q = q->link) {
         const std::int16_t sum = static_cast<std::int16_t>(q->info + p->info + carry);
+        trace("add: q->info {} + p->info {} + carry {} = {}: a node of {} for the sum; carry {}", q->info,
+              p->info, carry, sum, sum, sum / 1000);
         carry = static_cast<std::int16_t>(sum / 1000);
         append(sum, &start3, &last3);
     }
     for (; p != nullptr; p = p->link) {
         const std::int16_t sum = static_cast<std::int16_t>(p->info + carry);
+        trace("add: p->info {} + carry {} = {}: a node of {} for the sum; carry {}", p->info, carry, sum, sum,
+              sum / 1000);
         carry = static_cast<std::int16_t>(sum / 1000);
         append(sum, &start3, &last3);
     }
-    if (carry != 0)
+    if (carry != 0) {
         append(carry, &start3, &last3);
+        trace("add: carry {} is left: append(carry, &start3, &last3)", carry);
+    }
+    trace("add: {}", picture_of_chain(&start3, &last3));
 }
 
 // Writes the result line. Every group gives three digits but the most significant one,
 // which loses its leading zeros.
 void print()
 {
+    trace_phase("print(): reads the sum chain from start3 to null, least significant group first");
     std::string sum; // the digits, least significant first
     for (nodptr p = start3; p != nullptr; p = p->link) {
         const bool most_significant = p->link == nullptr;
@@ -90,9 +115,11 @@ void print()
             i = static_cast<std::int16_t>(i / 10);
         }
     }
+    trace("print: the groups' digits as read, least significant first: {}", picture_of_text(sum));
     if (sum.empty())
         sum = "0";
     std::reverse(sum.begin(), sum.end());
+    trace("print: reversed, the result line: {}", picture_of_text(sum));
     std::cout << "\n  A+B= " << sum << '\n';
 }
 

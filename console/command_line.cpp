@@ -19,7 +19,7 @@ const char* running_name = "";
 
 enum class option_id { help, version, trace, step };
 
-// One row per option. A row with no help text is accepted but not yet listed by --help.
+// One row per option. A row with no help text is accepted but not listed by --help.
 struct option_entry {
     option_id id;
     const char* long_name;
@@ -30,8 +30,8 @@ struct option_entry {
 const option_entry option_table[] = {
     {option_id::help, "help", 'h', "display this help and exit"},
     {option_id::version, "version", '\0', "output version information and exit"},
-    {option_id::trace, "trace", '\0', nullptr},
-    {option_id::step, "step", '\0', nullptr},
+    {option_id::trace, "trace", '\0', "write each step of the code on its structure to standard error"},
+    {option_id::step, "step", '\0', "as --trace, and wait for a key after each step when interactive"},
 };
 
 // What getopt_long gives for the option in `row`: its short name, or for a long option

@@ -1,6 +1,7 @@
 #include "console.h"
 
 #include "standard_streams.h"
+#include "trace.h"
 
 #include <cerrno>
 #include <chrono>
@@ -201,18 +202,44 @@ void read_key()
 
 } // namespace
 
-void getch()
+namespace {
+
+// Flushes std::cout; gives whether a key can be awaited, and if so keeps the terminal's
+// modes to come back to. After the end of input (Ctrl-D at a terminal) the user has said
+// there is no more.
+bool key_can_be_awaited()
 {
     std::cout.flush();
-    // After the end of input (Ctrl-D at a terminal) the user has said there is no more.
-    if (!interactive() || input_reached_end() || tcgetattr(STDIN_FILENO, &saved_modes) != 0)
-        return;
-    // Only a key pressed from now on counts: what was typed or pasted before goes, both
-    // what the terminal holds and what std::cin has read and not handed on. That happens
-    // before the modes change, so a key pressed once they have changed is kept.
-    discard_unread_input();
+    return interactive() && !input_reached_end() && tcgetattr(STDIN_FILENO, &saved_modes) == 0;
+}
+
+// Waits for one key pressed from now on: what the terminal holds typed or pasted before
+// goes first, before the modes change, so that a key pressed once they have changed is
+// kept.
+void take_key()
+{
     tcflush(STDIN_FILENO, TCIFLUSH);
     key_mode_guard guard;
     key_hint hint_while_waiting;
     read_key();
+}
+
+} // namespace
+
+void getch()
+{
+    trace_flush(); // the trace of what came before the wait is on the screen first
+    if (!key_can_be_awaited())
+        return;
+    // What std::cin has read and not handed on was typed ahead too.
+    discard_unread_input();
+    take_key();
+}
+
+void wait_for_key()
+{
+    // What std::cin holds stays: a line of entries read whole is the dialogue's, and the
+    // wait after a step may come in the middle of it.
+    if (key_can_be_awaited())
+        take_key();
 }

@@ -36,6 +36,11 @@ void clrscr();
 // waits; signals that were ignored stay ignored.
 void getch();
 
+// The wait of --step after each step of the trace: as getch, but it writes nothing of
+// the trace first, and what std::cin has read and not handed on stays for the dialogue.
+// Type-ahead that the terminal still holds is discarded all the same.
+void wait_for_key();
+
 // Reads as std::cin.get(buffer, limit, '\n') does: at most limit - 1 characters, up to
 // but not including the line end, which stays unread; a NUL follows the last character
 // taken, and the bytes behind it keep their contents. At the end of input the buffer

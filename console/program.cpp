@@ -1,6 +1,7 @@
 #include "program.h"
 
 #include "standard_streams.h"
+#include "trace.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -41,6 +42,8 @@ void start_program(int argc, char* argv[], const program_description& program)
     install_standard_streams();
     if (answer_command_line(argc, argv, program))
         std::exit(finish_program(0));
+    if (requested_trace != trace_mode::off)
+        start_trace(); // on the streams just installed
 }
 
 int finish_program(int status)

@@ -16,6 +16,7 @@
 #include "console.h"
 #include "expression_line.h"
 #include "program.h"
+#include "row_trace.h"
 #include "stack.h"
 
 #include <cstdint>
@@ -44,6 +45,7 @@ try {
     // loop, so a character keeps its position unless an operator stands after it.
     std::int16_t i = static_cast<std::int16_t>(n - 1);
     std::int16_t j = i;
+    trace_phase("one pass over t from t[{}] down to t[0], into ch from ch[{}] down", i, j);
     while (i >= 0) {
         const signed char c = t[i];
         if (is_operator(c)) {
@@ -59,9 +61,15 @@ try {
             if (j >= 0)
                 ch[j] = moved;
             --j;
+            trace_row(c, i, ch, s,
+                      j >= -1
+                          ? "an operator changes places with the character in front of it"
+                          : "an operator first in the line has nothing in front of it: NUL goes to ch[0], "
+                            "and the operator is lost");
         } else {
             ch[j] = c;
             --j;
+            trace_row(c, i, ch, s, "any other character keeps its place");
         }
         --i;
     }

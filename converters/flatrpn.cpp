@@ -15,6 +15,7 @@
 #include "console.h"
 #include "expression_line.h"
 #include "program.h"
+#include "row_trace.h"
 #include "stack.h"
 
 #include <cstdint>
@@ -55,11 +56,14 @@ try {
     const std::int16_t n = line_length(t);
 
     // A run at the very start has no operator to follow it.
+    trace_phase("one pass over t from t[0] to t[{}], written as it goes", n - 1);
     std::int16_t i = write_operand_run(t, 0);
+    trace_row(t[0], i, s, "the operands before t[i], at the start of the line, are written alone");
     while (i < n) {
         const signed char c = t[i];
         if (is_operator(c)) {
             push(c, &s);
+            trace_row(c, i, s, "an operator waits on s");
             ++i;
         } else if (is_operand(c)) {
             i = write_operand_run(t, i);
@@ -67,7 +71,10 @@ try {
             // is written in the operator's place.
             const signed char ch = static_cast<signed char>(pop(&s));
             std::cout << ch;
+            trace_row(c, i, s,
+                      "the run of operands from c up to t[i - 1] is written, then the operator popped");
         } else {
+            trace_row(c, i, s, "neither operand nor operator is passed over");
             ++i; // a '9', a letter, a blank or any other character is passed over
         }
     }

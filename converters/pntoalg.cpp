@@ -20,6 +20,7 @@
 #include "console.h"
 #include "expression_line.h"
 #include "program.h"
+#include "row_trace.h"
 #include "stack.h"
 
 #include <cstdint>
@@ -58,10 +59,12 @@ try {
     std::cout << "\n  infix is : ";
 
     // One pass from left to right: operators wait on s until an operand takes one.
+    trace_phase("one pass over t from t[0] to t[{}], written as it goes", n - 1);
     for (std::int16_t i = 0; i < n; ++i) {
         const signed char c = t[i];
         if (is_operator(c)) {
             push(c, &s);
+            trace_row(c, i, s, "an operator waits on s");
         } else if (is_operand(c)) {
             const signed char q = t[i + 1]; // the NUL that ends t when c is the last
             if (is_operand(q)) {
@@ -72,19 +75,28 @@ try {
                 ++i;
                 if (!empty(&s))
                     write_popped(&s);
+                trace_row(c, i, s,
+                          "an operand pair with q = t[i] gives (c op q), then an operator if one waits");
             } else if (is_operator(q)) {
                 // c is a left operand; its right one comes after q's own operands.
                 std::cout << c;
                 write_popped(&s);
                 push(q, &s);
                 ++i;
+                trace_row(c, i, s,
+                          "a left operand before the operator q = t[i] gives c op, and q waits on s");
             } else if (q == 0) {
                 // The last operand: whatever still waits goes in front of it.
                 while (!empty(&s))
                     write_popped(&s);
                 std::cout << c;
+                trace_row(c, i, s, "the last operand comes after all that waits on s");
+            } else {
+                // Before any other character c is lost, and that character is passed over.
+                trace_row(c, i, s, "an operand before neither operand nor operator is lost");
             }
-            // Before any other character c is lost, and that character is passed over.
+        } else {
+            trace_row(c, i, s, "neither operand nor operator is passed over");
         }
     }
 

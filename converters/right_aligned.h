@@ -3,6 +3,7 @@
 
 #include "expression_line.h"
 #include "stack.h"
+#include "trace.h"
 
 #include <cstdint>
 
@@ -21,6 +22,7 @@ public:
     {
         if (m >= 0)
             ch[m] = c;
+        trace_event(m >= 0 ? "ch[{}] = {}" : "ch[{}] = {} is dropped", m, c);
         --m;
     }
 

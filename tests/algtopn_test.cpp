@@ -49,6 +49,44 @@ TEST_P(algtopn_dialogue, writes_exactly) { expect_dialogue("algtopn", GetParam()
 // End of input may come at any byte: mid-line, before the line end, before the key.
 TEST_P(algtopn_dialogue, every_cut_ends) { expect_every_cut_ends("algtopn", GetParam().typed); }
 
+// The trace goes to standard error alone: what the row writes and how it ends stay as they are.
+TEST_P(algtopn_dialogue, trace_changes_no_output)
+{
+    expect_trace_changes_nothing("algtopn", GetParam().typed);
+}
+
 INSTANTIATE_TEST_SUITE_P(table, algtopn_dialogue, testing::ValuesIn(dialogues), row_name);
+
+// ---- The trace -----------------------------------------------------------------------
+
+// What --trace writes to standard error, after its legend: one row per step; characters
+// that could drive a terminal are escaped.
+const std::vector<traced_run> traces = {
+    {"operators_change_places", "a*b+c\n",
+     "one pass over t from t[4] down to t[0], into ch from ch[4] down\n"
+     "  c='c' i=4  ch ····c···············  s []          any other character keeps its place\n"
+     "  c='+' i=2  ch ··+bc···············  s []          an operator changes places with the character in "
+     "front of it: push '+'; pop gives '+'\n"
+     "  c='*' i=0  ch *a+bc···············  s []          an operator changes places with the character in "
+     "front of it: push '*'; pop gives '*'\n"},
+    {"leading_operator_lost", "+ab\n",
+     "one pass over t from t[2] down to t[0], into ch from ch[2] down\n"
+     "  c='b' i=2  ch ··b·················  s []          any other character keeps its place\n"
+     "  c='a' i=1  ch ·ab·················  s []          any other character keeps its place\n"
+     "  c='+' i=-1  ch ·ab·················  s []          an operator first in the line has nothing in "
+     "front of it: NUL goes to ch[0], and the operator is lost: push '+'; pop gives '+'\n"},
+    {"control_character_escaped", "\x1b+a\n",
+     "one pass over t from t[2] down to t[0], into ch from ch[2] down\n"
+     "  c='a' i=2  ch ··a·················  s []          any other character keeps its place\n"
+     "  c='+' i=0  ch +\\x1ba·················  s []          an operator changes places with the character "
+     "in front of it: push '+'; pop gives '+'\n"},
+};
+
+class algtopn_trace : public testing::TestWithParam<traced_run> {};
+
+TEST_P(algtopn_trace, writes_each_step) { expect_trace("algtopn", GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(table, algtopn_trace, testing::ValuesIn(traces),
+                         [](const testing::TestParamInfo<traced_run>& row) { return row.param.name; });
 
 } // namespace

@@ -72,7 +72,59 @@ TEST_P(algtorpn_dialogue, writes_exactly)
 // End of input may come at any byte: mid-line, before the line end, before the key.
 TEST_P(algtorpn_dialogue, every_cut_ends) { expect_every_cut_ends("algtorpn", GetParam().typed); }
 
+// The trace goes to standard error alone: what the row writes and how it ends stay as they are.
+TEST_P(algtorpn_dialogue, trace_changes_no_output)
+{
+    expect_trace_changes_nothing("algtorpn", GetParam().typed);
+}
+
 INSTANTIATE_TEST_SUITE_P(table, algtorpn_dialogue, testing::ValuesIn(dialogues),
                          [](const testing::TestParamInfo<dialogue>& row) { return row.param.name; });
+
+// ---- The trace -----------------------------------------------------------------------
+
+// What --trace writes to standard error, after its legend: one row per character read, with
+// the comparisons made.
+const std::vector<traced_run> traces = {
+    {"parentheses", "(1+2)*3\n",
+     "convert: i_f from i_f[0] up to its NUL\n"
+     "  c='(' i=0  s [(]         p_f \"\"  a '(' waits on s\n"
+     "  c='1' i=1  s [(]         p_f \"1\"  a digit goes to p_f\n"
+     "  c='+' i=2  s [(+]        p_f \"1\"  an operator sends out each one on top that ranks as high, then "
+     "waits: compare2('(', '+'): 0 >= 12 is false\n"
+     "  c='2' i=3  s [(+]        p_f \"12\"  a digit goes to p_f\n"
+     "  c=')' i=4  s []          p_f \"12+\"  a ')' sends out all above the nearest '(', and drops it\n"
+     "  c='*' i=5  s [*]         p_f \"12+\"  an operator sends out each one on top that ranks as high, then "
+     "waits\n"
+     "  c='3' i=6  s [*]         p_f \"12+3\"  a digit goes to p_f\n"
+     "convert: what still waits on s goes to p_f, top first\n"
+     "  pop gives '*'  s []          p_f \"12+3*\"\n"},
+    {"comparisons_pop_equal_priority", "1+2*3-4\n",
+     "convert: i_f from i_f[0] up to its NUL\n"
+     "  c='1' i=0  s []          p_f \"1\"  a digit goes to p_f\n"
+     "  c='+' i=1  s [+]         p_f \"1\"  an operator sends out each one on top that ranks as high, then "
+     "waits\n"
+     "  c='2' i=2  s [+]         p_f \"12\"  a digit goes to p_f\n"
+     "  c='*' i=3  s [+*]        p_f \"12\"  an operator sends out each one on top that ranks as high, then "
+     "waits: compare2('+', '*'): 12 >= 13 is false\n"
+     "  c='3' i=4  s [+*]        p_f \"123\"  a digit goes to p_f\n"
+     "  c='-' i=5  s [-]         p_f \"123*+\"  an operator sends out each one on top that ranks as high, "
+     "then waits: compare2('*', '-'): 13 >= 12 is true; compare2('+', '-'): 12 >= 12 is true\n"
+     "  c='4' i=6  s [-]         p_f \"123*+4\"  a digit goes to p_f\n"
+     "convert: what still waits on s goes to p_f, top first\n"
+     "  pop gives '-'  s []          p_f \"123*+4-\"\n"},
+    {"close_on_empty_stack", ")1\n",
+     "convert: i_f from i_f[0] up to its NUL\n"
+     "  c=')' i=0  s []          p_f \"\"  a ')' sends out all above the nearest '(', and drops it\n"
+     "  c='1' i=1  s []          p_f \"1\"  a digit goes to p_f\n"
+     "convert: what still waits on s goes to p_f, top first\n"},
+};
+
+class algtorpn_trace : public testing::TestWithParam<traced_run> {};
+
+TEST_P(algtorpn_trace, writes_each_step) { expect_trace("algtorpn", GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(table, algtorpn_trace, testing::ValuesIn(traces),
+                         [](const testing::TestParamInfo<traced_run>& row) { return row.param.name; });
 
 } // namespace

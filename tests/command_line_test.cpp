@@ -34,7 +34,8 @@ TEST_P(command_line, help_says_how_to_run_it_and_ends)
     EXPECT_EQ(help.out.rfind("Usage: " + program + " [OPTION]...\n", 0), 0u) << help.out;
     for (const std::string& part :
          {program + " < FILE\n", std::string("\nOptions:\n"), std::string("  -h, --help"),
-          std::string("      --version"), std::string("\nExit status:\n")})
+          std::string("      --version"), std::string("      --trace"), std::string("      --step"),
+          std::string("\nExit status:\n")})
         EXPECT_NE(help.out.find(part), std::string::npos) << "missing " << part << " in\n" << help.out;
     EXPECT_EQ(help.out.find("please"), std::string::npos) << "no dialogue after --help";
     EXPECT_EQ(help.out.back(), '\n');

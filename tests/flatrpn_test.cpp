@@ -57,6 +57,43 @@ TEST_P(flatrpn_dialogue, writes_exactly) { expect_dialogue("flatrpn", GetParam()
 // End of input may come at any byte: mid-line, before the line end, before the key.
 TEST_P(flatrpn_dialogue, every_cut_ends) { expect_every_cut_ends("flatrpn", GetParam().typed); }
 
+// The trace goes to standard error alone: what the row writes and how it ends stay as they are.
+TEST_P(flatrpn_dialogue, trace_changes_no_output)
+{
+    expect_trace_changes_nothing("flatrpn", GetParam().typed);
+}
+
 INSTANTIATE_TEST_SUITE_P(table, flatrpn_dialogue, testing::ValuesIn(dialogues), row_name);
+
+// ---- The trace -----------------------------------------------------------------------
+
+// What --trace writes to standard error, after its legend: one row per step, with what the
+// pass has written so far.
+const std::vector<traced_run> traces = {
+    {"runs_and_operators", "1+2*3\n",
+     "one pass over t from t[0] to t[4], written as it goes\n"
+     "  c='1' i=1  s []          written \"1\"  the operands before t[i], at the start of the line, are "
+     "written alone\n"
+     "  c='+' i=1  s [+]         written \"1\"  an operator waits on s: push '+'\n"
+     "  c='2' i=3  s []          written \"12+\"  the run of operands from c up to t[i - 1] is written, then "
+     "the operator popped: pop gives '+'\n"
+     "  c='*' i=3  s [*]         written \"12+\"  an operator waits on s: push '*'\n"
+     "  c='3' i=5  s []          written \"12+3*\"  the run of operands from c up to t[i - 1] is written, "
+     "then the operator popped: pop gives '*'\n"},
+    {"split_run_finds_no_operator", "1 2\n",
+     "one pass over t from t[0] to t[2], written as it goes\n"
+     "  c='1' i=1  s []          written \"1\"  the operands before t[i], at the start of the line, are "
+     "written alone\n"
+     "  c=' ' i=1  s []          written \"1\"  neither operand nor operator is passed over\n"
+     "  c='2' i=3  s []          written \"12\\n  the folder is empty ·\"  the run of operands from c up to "
+     "t[i - 1] is written, then the operator popped: pop: \"the folder is empty\", gives 0\n"},
+};
+
+class flatrpn_trace : public testing::TestWithParam<traced_run> {};
+
+TEST_P(flatrpn_trace, writes_each_step) { expect_trace("flatrpn", GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(table, flatrpn_trace, testing::ValuesIn(traces),
+                         [](const testing::TestParamInfo<traced_run>& row) { return row.param.name; });
 
 } // namespace

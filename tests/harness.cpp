@@ -464,3 +464,27 @@ void expect_every_cut_ends(const std::string& name, const std::string& typed,
             return; // the first cut that fails tells enough
     }
 }
+
+void expect_trace_changes_nothing(const std::string& name, const std::string& typed)
+{
+    const outcome plain = run_program(name, typed);
+    const outcome traced = run_program(name, typed, child_setup{{"--trace"}});
+    EXPECT_FALSE(traced.timed_out);
+    EXPECT_EQ(traced.out, plain.out);
+    EXPECT_EQ(traced.status, plain.status);
+    EXPECT_FALSE(has_sanitizer_report(traced.err)) << traced.err;
+    EXPECT_NE(traced.err.find(plain.err), std::string::npos) << "what standard error held without the trace";
+    // Characters from the input are shown escaped, so that none can drive a terminal.
+    const auto control = std::find_if(traced.err.begin(), traced.err.end(),
+                                      [](char c) { return (c >= 0 && c < ' ' && c != '\n') || c == 127; });
+    EXPECT_EQ(control, traced.err.end()) << "a control character in the trace: " << traced.err;
+    if (traced.err != plain.err) { // a run that ends before its first step traces nothing
+        EXPECT_EQ(traced.err.rfind("trace: ", 0), 0u) << "a trace begins with its legend";
+    }
+}
+
+void expect_trace(const std::string& name, const traced_run& row)
+{
+    const outcome run = run_program(name, row.typed, child_setup{{"--trace"}});
+    EXPECT_EQ(run.err, trace_legend + row.trace);
+}

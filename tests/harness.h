@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,27 @@ std::string quoted(const std::string& text, std::size_t limit = 160);
 void expect_every_cut_ends(
     const std::string& name, const std::string& typed,
     const std::function<int(const std::string& cut)>& status_for = [](const std::string&) { return 0; });
+
+// Runs `name` on `typed` with --trace and without it. Standard output and the status must
+// be the same byte for byte; standard error must hold all that it held without the
+// option, and the trace, unless the run ended before its first step.
+void expect_trace_changes_nothing(const std::string& name, const std::string& typed);
+
+// A golden trace: what is typed, and what --trace writes to standard error after its
+// legend, which is the same for every program.
+struct traced_run {
+    const char* name; // names the row in the test's report
+    std::string typed;
+    std::string trace;
+};
+
+inline void PrintTo(const traced_run& row, std::ostream* os) { *os << row.name; }
+
+const std::string trace_legend = "trace: each step the code takes; \u00b7 is a NUL; of a phase of more "
+                                 "than 50 steps, the first 40 and the last 10 are shown\n";
+
+// Runs `name` on the row's input with --trace and checks every byte of standard error.
+void expect_trace(const std::string& name, const traced_run& row);
 
 // The full path of the built program `name`.
 std::string program_path(const std::string& name);

@@ -92,6 +92,12 @@ int status_for(const std::string& typed)
 // End of input may come at any byte: mid-line, before the line end, before the key.
 TEST_P(numchain_dialogue, every_cut_ends) { expect_every_cut_ends("numchain", GetParam().typed, status_for); }
 
+// The trace goes to standard error alone: what the row writes and how it ends stay as they are.
+TEST_P(numchain_dialogue, trace_changes_no_output)
+{
+    expect_trace_changes_nothing("numchain", GetParam().typed);
+}
+
 INSTANTIATE_TEST_SUITE_P(table, numchain_dialogue, testing::ValuesIn(dialogues), row_name);
 
 // The sum as numchain writes it: no leading zeros, and 0 for nothing at all.
@@ -140,6 +146,87 @@ TEST(numchain_long_numbers, carry_runs_through_every_group)
     const std::string nines(6000, '9');
     const outcome run = run_program("numchain", nines + "\n1\n");
     EXPECT_EQ(run.out, prompt_a + prompt_b + result("1" + std::string(6000, '0'), "999"));
+}
+
+// ---- The trace -----------------------------------------------------------------------
+
+// What --trace writes to standard error, after its legend: each chain as it is taken, each
+// column, the sum chain and the order print reads it.
+const std::vector<traced_run> traces = {
+    {"carry_and_carry_node", "999999\n1\n",
+     "stoi(str, &start1, &last1): str.size() = 6; groups of three from its right end\n"
+     "  stoi: sum = 999; append(sum, s, l): node = new number{999, nullptr}; start1 = last1 = node\n"
+     "  stoi: sum = 999; append(sum, s, l): node = new number{999, nullptr}; last1->link = node; last1 = "
+     "node\n"
+     "  stoi: start1 -> [999] -> [999] -> null  (last1 = [999])\n"
+     "stoi(str, &start2, &last2): str.size() = 1; groups of three from its right end\n"
+     "  stoi: sum = 1; append(sum, s, l): node = new number{1, nullptr}; start2 = last2 = node\n"
+     "  stoi: start2 -> [1] -> null  (last2 = [1])\n"
+     "add(&start1, &start2): p walks the chain from *s, q the one from *l, into start3 .. last3\n"
+     "  add: q->info 1 + p->info 999 + carry 0 = 1000: a node of 1000 for the sum; carry 1\n"
+     "  add: p->info 999 + carry 1 = 1000: a node of 1000 for the sum; carry 1\n"
+     "  add: carry 1 is left: append(carry, &start3, &last3)\n"
+     "  add: start3 -> [1000] -> [1000] -> [1] -> null  (last3 = [1])\n"
+     "print(): reads the sum chain from start3 to null, least significant group first\n"
+     "  print: the groups' digits as read, least significant first: \"0000001\"\n"
+     "  print: reversed, the result line: \"1000000\"\n"},
+    {"shorter_first", "5\n12345\n",
+     "stoi(str, &start1, &last1): str.size() = 1; groups of three from its right end\n"
+     "  stoi: sum = 5; append(sum, s, l): node = new number{5, nullptr}; start1 = last1 = node\n"
+     "  stoi: start1 -> [5] -> null  (last1 = [5])\n"
+     "stoi(str, &start2, &last2): str.size() = 5; groups of three from its right end\n"
+     "  stoi: sum = 345; append(sum, s, l): node = new number{345, nullptr}; start2 = last2 = node\n"
+     "  stoi: sum = 12; append(sum, s, l): node = new number{12, nullptr}; last2->link = node; last2 = node\n"
+     "  stoi: start2 -> [345] -> [12] -> null  (last2 = [12])\n"
+     "add(&start2, &start1): p walks the chain from *s, q the one from *l, into start3 .. last3\n"
+     "  add: q->info 5 + p->info 345 + carry 0 = 350: a node of 350 for the sum; carry 0\n"
+     "  add: p->info 12 + carry 0 = 12: a node of 12 for the sum; carry 0\n"
+     "  add: start3 -> [350] -> [12] -> null  (last3 = [12])\n"
+     "print(): reads the sum chain from start3 to null, least significant group first\n"
+     "  print: the groups' digits as read, least significant first: \"05321\"\n"
+     "  print: reversed, the result line: \"12350\"\n"},
+};
+
+class numchain_trace : public testing::TestWithParam<traced_run> {};
+
+TEST_P(numchain_trace, writes_each_step) { expect_trace("numchain", GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(table, numchain_trace, testing::ValuesIn(traces),
+                         [](const testing::TestParamInfo<traced_run>& row) { return row.param.name; });
+
+// A phase of more than 50 steps shows its first 40 and its last 10, and a chain of more
+// than 20 nodes its first and last 5. The last steps are drawn when the phase ends, from
+// what they kept: each shows the chain as it stood at its own step.
+TEST(numchain_trace, long_phases_and_chains_show_their_ends)
+{
+    const outcome run = run_program("numchain", std::string(300, '9') + "\n1\n", child_setup{{"--trace"}});
+    const std::string& trace = run.err;
+    const std::string five_nines = repeated(" -> [999]", 5);
+    EXPECT_NE(
+        trace.find(
+            "  ... 51 steps left out ...\n"
+            "  stoi: sum = 999; append(sum, s, l): node = new number{999, nullptr}; last1->link = node; "
+            "last1 = node\n"),
+        std::string::npos)
+        << trace;
+    EXPECT_NE(trace.find("  stoi: start1" + five_nines + " -> ... 90 nodes ..." + five_nines +
+                         " -> null  (last1 = [999])\n"),
+              std::string::npos);
+    // 100 columns, the carry node and the drawing: 102 steps, of which 52 left out.
+    EXPECT_NE(trace.find("  ... 52 steps left out ...\n"
+                         "  add: p->info 999 + carry 1 = 1000: a node of 1000 for the sum; carry 1\n"),
+              std::string::npos);
+    EXPECT_NE(trace.find("  add: carry 1 is left: append(carry, &start3, &last3)\n"
+                         "  add: start3" +
+                         repeated(" -> [1000]", 5) + " -> ... 91 nodes ..." + repeated(" -> [1000]", 4) +
+                         " -> [1] -> null  (last3 = [1])\n"),
+              std::string::npos);
+    // A long text shows its first and last 30 characters.
+    EXPECT_NE(trace.find("the result line: \"1" + std::string(29, '0') + "\"...(241 characters)...\"" +
+                         std::string(30, '0') + "\"\n"),
+              std::string::npos);
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), '\n'),
+              1 + (1 + 40 + 1 + 10) + (1 + 2) + (1 + 40 + 1 + 10) + 3);
 }
 
 } // namespace

@@ -112,6 +112,12 @@ int status_for(const std::string& typed)
 // End of input may come at any byte: mid-word, before the line end, before the key.
 TEST_P(numring_dialogue, every_cut_ends) { expect_every_cut_ends("numring", GetParam().typed, status_for); }
 
+// The trace goes to standard error alone: what the row writes and how it ends stay as they are.
+TEST_P(numring_dialogue, trace_changes_no_output)
+{
+    expect_trace_changes_nothing("numring", GetParam().typed);
+}
+
 INSTANTIATE_TEST_SUITE_P(table, numring_dialogue, testing::ValuesIn(dialogues), row_name);
 
 // Every kind of word that is refused, each typed between the blocks 1 and 2 of the first
@@ -156,6 +162,11 @@ TEST_P(numring_refusal, drops_the_word_and_asks_again)
     expect_run("numring", "1 " + word + " 2 -1\n3 -1\n",
                first_label + taken(1) + refused + taken(2) + second_label + taken(2) + sum_label + "001005",
                0);
+}
+
+TEST_P(numring_refusal, trace_changes_no_output)
+{
+    expect_trace_changes_nothing("numring", "1 " + GetParam().word + " 2 -1\n3 -1\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(table, numring_refusal, testing::ValuesIn(refused_words),
@@ -262,6 +273,85 @@ TEST(numring_terminal, end_of_input_key_ends_the_dialogue)
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 1);
     }
+}
+
+// ---- The trace -----------------------------------------------------------------------
+
+// What --trace writes to standard error, after its legend: each ring as blocks are
+// appended, a refused block, each column going left, the sum ring.
+const std::vector<traced_run> traces = {
+    {"refused_block_and_carry", "1 999 -1\n1000 1 -1\n",
+     "  main: header(&list1), header(&list2): list1: [head 0] <-> (head); list2: [head 0] <-> (head)\n"
+     "enter(&list1): the blocks of the first number, appended as typed\n"
+     "  enter: makelist(list, 1) puts it just left of the header: *list: [head 1] <-> [1] <-> (head)\n"
+     "  enter: makelist(list, 999) puts it just left of the header: *list: [head 2] <-> [1] <-> [999] <-> "
+     "(head)\n"
+     "  enter: -1 ends the number\n"
+     "enter(&list2): the blocks of the second number, appended as typed\n"
+     "  enter: \"1000\" is refused; nothing is appended\n"
+     "  enter: makelist(list, 1) puts it just left of the header: *list: [head 1] <-> [1] <-> (head)\n"
+     "  enter: -1 ends the number\n"
+     "  main: header(&list3): list3: [head 0] <-> (head)\n"
+     "add(list1, list2, list3): h1 and h2 go left from the headers, least significant first\n"
+     "  add: temp = h1->num 999 + h2->num 1 + carry 0 = 1000; makelist(list3, temp % 1000 = 0); carry = temp "
+     "/ 1000 = 1\n"
+     "  add: temp = h1->num 1 + carry 1 = 2; makelist(list3, temp % 1000 = 2); carry = temp / 1000 = 0\n"
+     "  add: *list3: [head 2] <-> [0] <-> [2] <-> (head)\n"
+     "print(list): each block at least three digits, 2000 as 002000\n"
+     "  print: h goes left from the header, most significant block first: *list going left: [head 2] <-> [2] "
+     "<-> [0] <-> (head)\n"},
+    {"no_blocks", "-1\n7 -1\n",
+     "  main: header(&list1), header(&list2): list1: [head 0] <-> (head); list2: [head 0] <-> (head)\n"
+     "enter(&list1): the blocks of the first number, appended as typed\n"
+     "  enter: -1 ends the number\n"
+     "enter(&list2): the blocks of the second number, appended as typed\n"
+     "  enter: makelist(list, 7) puts it just left of the header: *list: [head 1] <-> [7] <-> (head)\n"
+     "  enter: -1 ends the number\n"
+     "  main: header(&list3): list3: [head 0] <-> (head)\n"
+     "add(list1, list2, list3): h1 and h2 go left from the headers, least significant first\n"
+     "  add: temp = h2->num 7 + carry 0 = 7; makelist(list3, temp % 1000 = 7); carry = temp / 1000 = 0\n"
+     "  add: *list3: [head 1] <-> [7] <-> (head)\n"
+     "print(list): each block at least three digits, 2000 as 002000\n"
+     "  print: h goes left from the header, most significant block first: *list going left: [head 1] <-> [7] "
+     "<-> (head)\n"},
+};
+
+class numring_trace : public testing::TestWithParam<traced_run> {};
+
+TEST_P(numring_trace, writes_each_step) { expect_trace("numring", GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(table, numring_trace, testing::ValuesIn(traces),
+                         [](const testing::TestParamInfo<traced_run>& row) { return row.param.name; });
+
+// A phase of more than 50 steps shows its first 40 and its last 10, and a ring of more
+// than 20 blocks its first and last 5. The last steps are drawn when the phase ends, from
+// what they kept: each shows the ring as it stood at its own step.
+TEST(numring_trace, long_phases_and_rings_show_their_ends)
+{
+    std::string blocks;
+    for (int k = 1; k <= 60; ++k)
+        blocks += std::to_string(k) + " ";
+    const outcome run = run_program("numring", blocks + "-1\n5 -1\n", child_setup{{"--trace"}});
+    const std::string& trace = run.err;
+    const std::string first_five = " <-> [1] <-> [2] <-> [3] <-> [4] <-> [5]";
+    EXPECT_NE(trace.find("  enter: makelist(list, 40) puts it just left of the header: *list: [head 40]" +
+                         first_five +
+                         " <-> ... <-> [36] <-> [37] <-> [38] <-> [39] <-> [40] <-> (head)\n"
+                         "  ... 11 steps left out ...\n"
+                         "  enter: makelist(list, 52) puts it just left of the header: *list: [head 52]" +
+                         first_five + " <-> ... <-> [48] <-> [49] <-> [50] <-> [51] <-> [52] <-> (head)\n"),
+              std::string::npos)
+        << trace;
+    EXPECT_NE(
+        trace.find("[56] <-> [57] <-> [58] <-> [59] <-> [60] <-> (head)\n  enter: -1 ends the number\n"),
+        std::string::npos);
+    // The sum ring, and print's walk to the left: the most significant block first.
+    EXPECT_NE(trace.find("  add: *list3: [head 60] <-> [65] <-> [59] <-> [58] <-> [57] <-> [56] <-> ... <-> "
+                         "[5] <-> [4] <-> [3] <-> [2] <-> [1] <-> (head)\n"),
+              std::string::npos);
+    EXPECT_NE(trace.find("*list going left: [head 60] <-> [1] <-> [2] <-> [3] <-> [4] <-> [5] <-> ... <-> "
+                         "[56] <-> [57] <-> [58] <-> [59] <-> [65] <-> (head)\n"),
+              std::string::npos);
 }
 
 } // namespace

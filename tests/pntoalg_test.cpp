@@ -62,6 +62,39 @@ TEST_P(pntoalg_dialogue, writes_exactly) { expect_dialogue("pntoalg", GetParam()
 // End of input may come at any byte: mid-line, before the line end, before the key.
 TEST_P(pntoalg_dialogue, every_cut_ends) { expect_every_cut_ends("pntoalg", GetParam().typed); }
 
+// The trace goes to standard error alone: what the row writes and how it ends stay as they are.
+TEST_P(pntoalg_dialogue, trace_changes_no_output)
+{
+    expect_trace_changes_nothing("pntoalg", GetParam().typed);
+}
+
 INSTANTIATE_TEST_SUITE_P(table, pntoalg_dialogue, testing::ValuesIn(dialogues), row_name);
+
+// ---- The trace -----------------------------------------------------------------------
+
+// What --trace writes to standard error, after its legend: one row per character read, with
+// what the pass has written so far.
+const std::vector<traced_run> traces = {
+    {"pairs_and_waiting_operators", "*+123\n",
+     "one pass over t from t[0] to t[4], written as it goes\n"
+     "  c='*' i=0  s [*]         written \"\"  an operator waits on s: push '*'\n"
+     "  c='+' i=1  s [*+]        written \"\"  an operator waits on s: push '+'\n"
+     "  c='1' i=3  s []          written \"(1+2)*\"  an operand pair with q = t[i] gives (c op q), then an "
+     "operator if one waits: pop gives '+'; pop gives '*'\n"
+     "  c='3' i=4  s []          written \"(1+2)*3\"  the last operand comes after all that waits on s\n"},
+    {"empty_pop", "1+2\n",
+     "one pass over t from t[0] to t[2], written as it goes\n"
+     "  c='1' i=1  s [+]         written \"1\\n  the folder is empty ·\"  a left operand before the operator "
+     "q = t[i] gives c op, and q waits on s: pop: \"the folder is empty\", gives 0; push '+'\n"
+     "  c='2' i=2  s []          written \"1\\n  the folder is empty ·+2\"  the last operand comes after all "
+     "that waits on s: pop gives '+'\n"},
+};
+
+class pntoalg_trace : public testing::TestWithParam<traced_run> {};
+
+TEST_P(pntoalg_trace, writes_each_step) { expect_trace("pntoalg", GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(table, pntoalg_trace, testing::ValuesIn(traces),
+                         [](const testing::TestParamInfo<traced_run>& row) { return row.param.name; });
 
 } // namespace

@@ -98,7 +98,50 @@ TEST_P(rpnsplit_dialogue, writes_exactly)
 // End of input may come at any byte: mid-line, before the line end, before the key.
 TEST_P(rpnsplit_dialogue, every_cut_ends) { expect_every_cut_ends("rpnsplit", GetParam().typed); }
 
+// The trace goes to standard error alone: what the row writes and how it ends stay as they are.
+TEST_P(rpnsplit_dialogue, trace_changes_no_output)
+{
+    expect_trace_changes_nothing("rpnsplit", GetParam().typed);
+}
+
 INSTANTIATE_TEST_SUITE_P(table, rpnsplit_dialogue, testing::ValuesIn(dialogues),
                          [](const testing::TestParamInfo<dialogue>& row) { return row.param.name; });
+
+// ---- The trace -----------------------------------------------------------------------
+
+// What --trace writes to standard error, after its legend: one row per step of both passes;
+// a NUL is drawn as a dot.
+const std::vector<traced_run> traces = {
+    {"both_passes", "12+3*\n",
+     "first pass over t from t[4] down to t[0], placing into ch from ch[19] leftwards\n"
+     "  c='*' i=4  ch ····················  s [*]         an operator waits on s: push '*'\n"
+     "  c='3' i=2  ch ··················*3  s [+]         an operand after the operator p = t[i] gives op c, "
+     "and p waits on s: ch[19] = '3'; pop gives '*'; ch[18] = '*'; push '+'\n"
+     "  c='2' i=0  ch ···············1+2*3  s []          an operand pair with p = t[i] gives p op c, then "
+     "the operator that joins it: ch[17] = '2'; pop gives '+'; ch[16] = '+'; ch[15] = '1'\n"
+     "  the infix line is written, and t holds it mirrored: t = 3*2+1···············\n"
+     "second pass over t from t[4] down to t[0], into ch at the same positions\n"
+     "  c='1' i=4  ch ····1··········1+2*3  s []          any other character is copied\n"
+     "  c='+' i=2  ch ··+21··········1+2*3  s []          an operator changes places with t[i], the "
+     "character in front of it: push '+'; pop gives '+'\n"
+     "  c='*' i=0  ch *3+21··········1+2*3  s []          an operator changes places with t[i], the "
+     "character in front of it: push '*'; pop gives '*'\n"},
+    {"empty_pop", "12\n",
+     "first pass over t from t[1] down to t[0], placing into ch from ch[19] leftwards\n"
+     "  c='2' i=0  ch ·················1·2  s []          an operand pair with p = t[i] gives p op c, then "
+     "the operator that joins it: ch[19] = '2'; pop: \"the folder is empty\", gives 0; ch[18] = '\\0'; "
+     "ch[17] = '1'\n"
+     "  the infix line is written, and t holds it mirrored: t = 2·1·················\n"
+     "second pass over t from t[1] down to t[0], into ch at the same positions\n"
+     "  c='\\0' i=1  ch ·················1·2  s []          any other character is copied\n"
+     "  c='2' i=0  ch 2················1·2  s []          any other character is copied\n"},
+};
+
+class rpnsplit_trace : public testing::TestWithParam<traced_run> {};
+
+TEST_P(rpnsplit_trace, writes_each_step) { expect_trace("rpnsplit", GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(table, rpnsplit_trace, testing::ValuesIn(traces),
+                         [](const testing::TestParamInfo<traced_run>& row) { return row.param.name; });
 
 } // namespace

@@ -89,7 +89,56 @@ TEST_P(rpntoalg_dialogue, writes_exactly)
 // End of input may come at any byte: mid-line, before the line end, before the key.
 TEST_P(rpntoalg_dialogue, every_cut_ends) { expect_every_cut_ends("rpntoalg", GetParam().typed); }
 
+// The trace goes to standard error alone: what the row writes and how it ends stay as they are.
+TEST_P(rpntoalg_dialogue, trace_changes_no_output)
+{
+    expect_trace_changes_nothing("rpntoalg", GetParam().typed);
+}
+
 INSTANTIATE_TEST_SUITE_P(table, rpntoalg_dialogue, testing::ValuesIn(dialogues),
                          [](const testing::TestParamInfo<dialogue>& row) { return row.param.name; });
+
+// ---- The trace -----------------------------------------------------------------------
+
+// What --trace writes to standard error, after its legend: one row per step, with every
+// character placed.
+const std::vector<traced_run> traces = {
+    {"pair_and_operand_after_operator", "12+3*\n",
+     "one pass over t from t[4] down to t[0], placing into ch from ch[19] leftwards\n"
+     "  c='*' i=4  ch ····················  s [*]         an operator waits on s: push '*'\n"
+     "  c='3' i=2  ch ··················*3  s [+]         an operand after the operator p = t[i] gives op c, "
+     "and p waits on s: ch[19] = '3'; pop gives '*'; ch[18] = '*'; push '+'\n"
+     "  c='2' i=0  ch ·············(1+2)*3  s []          an operand pair with p = t[i] gives (p op c), then "
+     "the operator that joins it: ch[17] = ')'; ch[16] = '2'; pop gives '+'; ch[15] = '+'; ch[14] = '1'; "
+     "ch[13] = '('\n"},
+    {"placements_dropped_before_position_0", "12+34+*56+78+*+\n",
+     "one pass over t from t[14] down to t[0], placing into ch from ch[19] leftwards\n"
+     "  c='+' i=14  ch ····················  s [+]         an operator waits on s: push '+'\n"
+     "  c='*' i=13  ch ····················  s [+*]        an operator waits on s: push '*'\n"
+     "  c='+' i=12  ch ····················  s [+*+]       an operator waits on s: push '+'\n"
+     "  c='8' i=10  ch ··············*(7+8)  s [+]         an operand pair with p = t[i] gives (p op c), "
+     "then the operator that joins it: ch[19] = ')'; ch[18] = '8'; pop gives '+'; ch[17] = '+'; ch[16] = "
+     "'7'; ch[15] = '('; pop gives '*'; ch[14] = '*'\n"
+     "  c='+' i=9  ch ··············*(7+8)  s [++]        an operator waits on s: push '+'\n"
+     "  c='6' i=7  ch ········+(5+6)*(7+8)  s []          an operand pair with p = t[i] gives (p op c), then "
+     "the operator that joins it: ch[13] = ')'; ch[12] = '6'; pop gives '+'; ch[11] = '+'; ch[10] = '5'; "
+     "ch[9] = '('; pop gives '+'; ch[8] = '+'\n"
+     "  c='*' i=6  ch ········+(5+6)*(7+8)  s [*]         an operator waits on s: push '*'\n"
+     "  c='+' i=5  ch ········+(5+6)*(7+8)  s [*+]        an operator waits on s: push '+'\n"
+     "  c='4' i=3  ch ··*(3+4)+(5+6)*(7+8)  s []          an operand pair with p = t[i] gives (p op c), then "
+     "the operator that joins it: ch[7] = ')'; ch[6] = '4'; pop gives '+'; ch[5] = '+'; ch[4] = '3'; ch[3] = "
+     "'('; pop gives '*'; ch[2] = '*'\n"
+     "  c='+' i=2  ch ··*(3+4)+(5+6)*(7+8)  s [+]         an operator waits on s: push '+'\n"
+     "  c='2' i=0  ch 2)*(3+4)+(5+6)*(7+8)  s []          an operand pair with p = t[i] gives (p op c), then "
+     "the operator that joins it: ch[1] = ')'; ch[0] = '2'; pop gives '+'; ch[-1] = '+' is dropped; ch[-2] = "
+     "'1' is dropped; ch[-3] = '(' is dropped\n"},
+};
+
+class rpntoalg_trace : public testing::TestWithParam<traced_run> {};
+
+TEST_P(rpntoalg_trace, writes_each_step) { expect_trace("rpntoalg", GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(table, rpntoalg_trace, testing::ValuesIn(traces),
+                         [](const testing::TestParamInfo<traced_run>& row) { return row.param.name; });
 
 } // namespace

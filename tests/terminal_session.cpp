@@ -16,6 +16,14 @@ using namespace std::chrono_literals;
 terminal_session::terminal_session(const std::string& name, const session_setup& setup)
 {
     const std::string path = program_path(name);
+    // The program's words, made before the fork: the child only execs.
+    std::vector<std::string> words{path};
+    words.insert(words.end(), setup.arguments.begin(), setup.arguments.end());
+    std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
     int input[2] = {-1, -1};
     if (setup.piped_input && pipe(input) != 0)
         return;
@@ -37,7 +45,7 @@ terminal_session::terminal_session(const std::string& name, const session_setup&
                                  "printf 'left:[%s]\\n' \"$left\"; exit $status";
             execl("/bin/sh", "sh", "-c", script, path.c_str(), static_cast<char*>(nullptr));
         } else {
-            execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+            execv(argv[0], argv.data());
         }
         _exit(127);
     }

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <sys/types.h>
 #include <termios.h>
@@ -21,6 +22,8 @@ struct session_setup {
     // from the terminal and writes it back as "left:[...]": whatever the program left
     // unread reaches the shell so.
     bool shell_reads_after = false;
+    // The program's command line after its name; not given to the shell's start.
+    std::vector<std::string> arguments;
 };
 
 class terminal_session {

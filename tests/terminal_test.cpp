@@ -80,6 +80,50 @@ TEST(terminal, ctrl_c_while_waiting_restores_the_modes_and_ends_by_the_signal)
     EXPECT_TRUE(same_modes(numchain.modes(), before));
 }
 
+// With --step the program waits for a key after each step of its trace: each key brings
+// exactly one step more, the result comes after the last, and the modes come back.
+TEST(terminal, step_waits_for_a_key_after_each_step)
+{
+    session_setup step;
+    step.arguments = {"--step"};
+    terminal_session numchain("numchain", step);
+    ASSERT_TRUE(numchain.started());
+    const termios before = numchain.modes();
+    ASSERT_TRUE(numchain.shows("number(A): "));
+    ASSERT_TRUE(numchain.type("999\n"));
+    ASSERT_TRUE(numchain.shows("number(B): "));
+    ASSERT_TRUE(numchain.type("1\n"));
+
+    const std::vector<std::string> steps = {
+        "stoi: sum = 999;",
+        "stoi: start1 -> [999] -> null",
+        "stoi: sum = 1;",
+        "stoi: start2 -> [1] -> null",
+        "add: q->info 1 + p->info 999",
+        "add: carry 1 is left",
+        "add: start3 -> [1000] -> [1] -> null",
+        "print: the groups' digits",
+        "print: reversed",
+        "A+B= 1000", // the result, after the last step
+    };
+    for (std::size_t k = 0; k + 1 < steps.size(); ++k) {
+        SCOPED_TRACE("step " + std::to_string(k + 1) + ": " + steps[k]);
+        ASSERT_TRUE(numchain.shows(steps[k]));
+        ASSERT_TRUE(numchain.awaits_key());
+        numchain.collect(150ms);
+        EXPECT_EQ(numchain.occurrences(steps[k + 1]), 0) << "nothing more may come before the key";
+        ASSERT_TRUE(numchain.type("x"));
+    }
+    ASSERT_TRUE(numchain.shows("**999--"));
+    ASSERT_TRUE(numchain.awaits_key());
+    ASSERT_TRUE(numchain.type("x"));
+    const int status = numchain.end_status();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(numchain.occurrences("x"), 0) << "no key is echoed";
+    EXPECT_TRUE(same_modes(numchain.modes(), before));
+}
+
 // A program that running() has found ended, and so reaped, still gives its status.
 TEST(terminal, a_program_found_ended_still_gives_its_status)
 {

@@ -3,7 +3,10 @@
 
 numchain takes two numbers of 10^6 and of 10^7 digits, beside bc at 10^6 digits; numring
 takes two numbers of 10^5 and of 10^6 blocks. Each run is checked, every byte and the status,
-against the model of tools/programs.py, which adds in Python's decimal arithmetic. Wall time is the best of five runs; peak memory is the child's largest
+against the model of tools/programs.py, which adds in Python's decimal arithmetic. Both
+adders then run at 10^6 once more with --trace, which must leave standard output and the
+status as they are, take at most twice the time, and write a trace of a few hundred lines.
+Wall time is the best of five runs; peak memory is the child's largest
 resident set, as GNU time reports it. Usage: tools/bench.py [program folder], by default build/default/bin.
 """
 
@@ -40,15 +43,16 @@ def run(command, input_path, env=None):
 
 
 def measure(command, input_path, env=None):
-    """Gives (best seconds of RUNS runs, peak KB, status, output) of command on input_path.
+    """Gives (best seconds of RUNS runs, peak KB, status, output, errors) of command on
+    input_path.
 
     The peak memory comes from one more run under GNU time: a child started from this
     script itself would count the script's own memory, copied into it before the exec.
     """
     timed = [run(command, input_path, env) for _ in range(RUNS)]
     _, _, _, report = run([GNU_TIME, "-f", "%M"] + command, input_path, env)
-    _, status, out, _ = timed[0]
-    return min(seconds for seconds, _, _, _ in timed), int(report.split()[-1]), status, out
+    _, status, out, err = timed[0]
+    return min(seconds for seconds, _, _, _ in timed), int(report.split()[-1]), status, out, err
 
 
 def check(label, run_result, expected):
@@ -66,9 +70,9 @@ def bench_numchain(rng, digits, folder):
     path = os.path.join(folder, f"numchain-{digits}")
     with open(path, "wb") as f:
         f.write(typed)
-    seconds, kb, status, out = measure([os.path.join(BIN, "numchain")], path)
+    seconds, kb, status, out, _ = measure([os.path.join(BIN, "numchain")], path)
     check(f"numchain at {digits} digits", (status, out), programs.numchain(typed))
-    return a, b, seconds, kb
+    return a, b, seconds, kb, path, programs.numchain(typed)
 
 
 def bench_bc(a, b, folder):
@@ -76,7 +80,7 @@ def bench_bc(a, b, folder):
     with open(path, "w") as f:
         f.write(f"{a}+{b}\n")
     env = dict(os.environ, BC_LINE_LENGTH="0")
-    seconds, kb, status, out = measure(["bc", "-q"], path, env)
+    seconds, kb, status, out, _ = measure(["bc", "-q"], path, env)
     check("bc", (status, out), (0, programs.add(a, b).encode() + b"\n"))
     return seconds, kb
 
@@ -88,9 +92,24 @@ def bench_numring(rng, blocks, folder):
     path = os.path.join(folder, f"numring-{blocks}")
     with open(path, "wb") as f:
         f.write(typed)
-    seconds, kb, status, out = measure([os.path.join(BIN, "numring")], path)
+    seconds, kb, status, out, _ = measure([os.path.join(BIN, "numring")], path)
     check(f"numring at {blocks} blocks", (status, out), programs.numring(typed))
-    return seconds, kb
+    return seconds, kb, path, programs.numring(typed)
+
+
+def bench_trace(program, path, expected):
+    """Gives (best seconds, peak KB, lines of trace) of program --trace on input_path, whose
+    status and output must be `expected`, those of the run without the option."""
+    seconds, kb, status, out, trace = measure([os.path.join(BIN, program), "--trace"], path)
+    check(f"{program} --trace", (status, out), expected)
+    return seconds, kb, trace.count(b"\n")
+
+
+def print_trace(program, plain, traced, plain_kb, traced_kb, lines):
+    print(f"  {program + ' --trace 10^6':18}{traced:9.3f}s{traced_kb / 1024:11.1f} MB{lines:>8} lines")
+    print(f"  --trace against none: {traced / plain:.2f} times the time (target at most 2: "
+          f"{verdict(traced / plain <= 2)}), {traced_kb / plain_kb:.2f} times the memory, "
+          f"{lines} lines (target a few hundred: {verdict(lines <= 500)})")
 
 
 def verdict(ok):
@@ -104,8 +123,9 @@ def main():
     rng = random.Random(20261222)
     with tempfile.TemporaryDirectory() as folder:
         print("numchain, two numbers of n digits each (best of 5)")
-        a, b, t6, kb6 = bench_numchain(rng, 10**6, folder)
-        _, _, t7, kb7 = bench_numchain(rng, 10**7, folder)
+        a, b, t6, kb6, path6, expected6 = bench_numchain(rng, 10**6, folder)
+        _, _, t7, kb7, _, _ = bench_numchain(rng, 10**7, folder)
+        tt6, tkb6, lines6 = bench_trace("numchain", path6, expected6)
         tbc, kbbc = bench_bc(a, b, folder)
         print(f"  {'':18}{'time':>10}{'peak memory':>14}{'bytes/digit':>13}")
         print(f"  {'numchain 10^6':18}{t6:9.3f}s{kb6 / 1024:11.1f} MB{kb6 * 1024 / 10**6:13.1f}")
@@ -115,16 +135,19 @@ def main():
         print(f"  growth from 10^6 to 10^7: {t7 / t6:.1f} times (target at most 12: {verdict(t7 / t6 <= 12)})")
         per_digit = kb7 * 1024 / 10**7
         print(f"  peak memory at 10^7: {per_digit:.1f} bytes a digit (target at most 40: {verdict(per_digit <= 40)})")
+        print_trace("numchain", t6, tt6, kb6, tkb6, lines6)
 
         print("numring, two numbers of n blocks each (best of 5)")
-        r5, rkb5 = bench_numring(rng, 10**5, folder)
-        r6, rkb6 = bench_numring(rng, 10**6, folder)
+        r5, rkb5, _, _ = bench_numring(rng, 10**5, folder)
+        r6, rkb6, rpath6, rexpected6 = bench_numring(rng, 10**6, folder)
+        rt6, rtkb6, rlines6 = bench_trace("numring", rpath6, rexpected6)
         print(f"  {'':18}{'time':>10}{'peak memory':>14}{'bytes/block':>13}")
         print(f"  {'numring 10^5':18}{r5:9.3f}s{rkb5 / 1024:11.1f} MB{rkb5 * 1024 / 10**5:13.1f}")
         print(f"  {'numring 10^6':18}{r6:9.3f}s{rkb6 / 1024:11.1f} MB{rkb6 * 1024 / 10**6:13.1f}")
         print(f"  growth from 10^5 to 10^6: {r6 / r5:.1f} times (target at most 12: {verdict(r6 / r5 <= 12)})")
         per_block = rkb6 * 1024 / 10**6
         print(f"  peak memory at 10^6: {per_block:.1f} bytes a block (target at most 120: {verdict(per_block <= 120)})")
+        print_trace("numring", r6, rt6, rkb6, rtkb6, rlines6)
     print("every sum checked against decimal arithmetic")
 
 
