@@ -12,6 +12,7 @@
 #include "console.h"
 #include "program.h"
 #include "tagged_stack.h"
+#include "tagged_stack_trace.h"
 
 #include <cstdint>
 #include <iostream>
@@ -52,7 +53,22 @@ std::int8_t priority(signed char c)
 // operator now waits, so the later one goes out first and 1-2-3 groups from the right.
 std::int16_t compare2(signed char comp1, signed char comp2)
 {
-    return priority(comp1) > priority(comp2) ? 1 : 0;
+    const std::int8_t stacked = priority(comp1);
+    const std::int8_t incoming = priority(comp2);
+    // A priority is a number, and std::int8_t is a character type: shown widened.
+    trace_event("compare2({}, {}): {} > {} is {}", comp1, comp2, std::int16_t{stacked},
+                std::int16_t{incoming}, stacked > incoming ? "true" : "false");
+    return stacked > incoming ? 1 : 0;
+}
+
+// One row of the trace: the character c read at i, the postfix text p_f[0 .. j - 1] and
+// the stack as the step left them, and what was done, with the comparisons it made.
+void trace_row(signed char c, std::int16_t i, const signed char* p_f, std::int16_t j, const stack& s,
+               const char* what)
+{
+    if (tracing())
+        trace("c={} i={}  s {}  p_f {}  {}", c, i, picture_of_tagged_stack(s),
+              picture_of_text(reinterpret_cast<const char*>(p_f), static_cast<std::size_t>(j)), what);
 }
 
 // Writes the postfix form of the NUL-terminated infix text i_f into p_f, NUL-terminated.
@@ -63,12 +79,15 @@ void convert(const signed char* i_f, signed char* p_f)
     stack s;
     signed char tops = '\0';
     std::int16_t u_f = 0;
+    trace_phase("convert: i_f from i_f[0] up to its NUL");
     for (std::int16_t i = 0; i_f[i] != '\0'; ++i) {
         const signed char c = i_f[i];
         if (compare(c) == 1) {
             p_f[j++] = c;
+            trace_row(c, i, p_f, j, s, "a digit goes to p_f");
         } else if (c == '(') {
             s.push(c);
+            trace_row(c, i, p_f, j, s, "a '(' waits on s");
         } else if (c == ')') {
             // Out goes everything above the nearest '(', which is dropped with the ')'.
             // Without a '(' the stack runs empty first, and the ')' is dropped alone.
@@ -77,8 +96,9 @@ void convert(const signed char* i_f, signed char* p_f)
                 p_f[j++] = tops;
                 s.pop_t(tops, u_f);
             }
+            trace_row(c, i, p_f, j, s, "a ')' sends out all above the nearest '(', and drops it");
         } else {
-            // An operator first sends out every stacked one that ranks as high or higher.
+            // An operator first sends out every stacked one that ranks higher.
             s.top_t(tops, u_f);
             while (u_f == 0 && compare2(tops, c) == 1) {
                 s.pop_t(tops, u_f);
@@ -86,11 +106,16 @@ void convert(const signed char* i_f, signed char* p_f)
                 s.top_t(tops, u_f);
             }
             s.push(c);
+            trace_row(c, i, p_f, j, s, "an operator sends out each one on top that ranks higher, then waits");
         }
     }
     // What still waits comes out in stack order, an unmatched '(' with the rest.
-    while (s.empty() == 0)
+    trace_phase("convert: what still waits on s goes to p_f, top first");
+    while (s.empty() == 0) {
         p_f[j++] = s.pop();
+        trace("pop gives {}  s {}  p_f {}", p_f[j - 1], picture_of_tagged_stack(s),
+              picture_of_text(reinterpret_cast<const char*>(p_f), static_cast<std::size_t>(j)));
+    }
     p_f[j] = '\0';
 }
 

@@ -13,6 +13,7 @@
 #include "expression_line.h"
 #include "program.h"
 #include "right_aligned.h"
+#include "row_trace.h"
 #include "stack.h"
 
 #include <cstdint>
@@ -52,10 +53,13 @@ try {
     // One pass, from the last character of the line to the first, placing the infix
     // text into ch from its last position leftwards.
     right_aligned infix(ch);
+    trace_phase("one pass over t from t[{}] down to t[0], placing into ch from ch[{}] leftwards", n - 1,
+                buffer_size - 1);
     for (std::int16_t i = static_cast<std::int16_t>(n - 1); i >= 0; --i) {
         const signed char c = t[i];
         if (is_operator(c)) {
             push(c, &s);
+            trace_row(c, i, ch, s, "an operator waits on s");
         } else if (is_operand(c)) {
             const signed char p = character_at(t, i - 1); // the character in front of c
             if (is_operand(p)) {
@@ -67,14 +71,21 @@ try {
                 infix.place(p);
                 infix.place('(');
                 infix.place_waiting(&s);
+                trace_row(c, i, ch, s,
+                          "an operand pair with p = t[i] gives (p op c), then the operator that joins it");
             } else if (is_operator(p)) {
                 // op c; p waits on the stack for the operand in front of it.
                 --i; // p is taken
                 infix.place(c);
                 infix.place_waiting(&s);
                 push(p, &s);
+                trace_row(c, i, ch, s, "an operand after the operator p = t[i] gives op c, and p waits on s");
+            } else {
+                // Otherwise c has nothing usable in front of it and is lost.
+                trace_row(c, i, ch, s, "an operand with neither operand nor operator in front is lost");
             }
-            // Otherwise c has nothing usable in front of it and is lost.
+        } else {
+            trace_row(c, i, ch, s, "neither operand nor operator is passed over");
         }
     }
 
