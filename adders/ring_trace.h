@@ -18,11 +18,12 @@
 //     *list going left: [head 3] <-> [333] <-> [222] <-> [111] <-> (head)
 //
 // The header shows its count as the ring holds it. A ring of more than 20 blocks shows
-// its first 5 and its last 5 in the order drawn, each end reached from the header, with
-// "..." between: the count is 16 bits and wraps past 32767, and counting the blocks would
-// take a walk, so no number is given. `newest`, the block just left of the header when
-// the picture was taken, bounds the drawing, so a step kept for later shows the ring as
-// it was then: appending changes no block's value and no block's left neighbour.
+// its first 5 and its last 5 in the order drawn, each end reached from the header, and
+// the number of blocks between, counted by one walk: the header's count is 16 bits and
+// wraps past 32767, so it cannot tell. The walk is made only when the step is written.
+// `newest`, the block just left of the header when the picture was taken, bounds the
+// drawing, so a step kept for later shows the ring as it was then: appending changes no
+// block's value and no block's left neighbour.
 struct ring_picture {
     const char* name;
     const plist* head;
@@ -57,9 +58,9 @@ inline void draw_value(std::string& out, const ring_picture& ring)
     out += ": [head " + std::to_string(ring.count) + "]";
     std::size_t count = 0;
     if (ring.newest != ring.head) {
-        for (const plist* p = first; count <= whole; p = next(p)) {
+        for (const plist* p = ring.head->right;; p = p->right) {
             ++count;
-            if (p == last)
+            if (p == ring.newest)
                 break;
         }
     }
@@ -71,7 +72,7 @@ inline void draw_value(std::string& out, const ring_picture& ring)
         const plist* p = first;
         for (std::size_t k = 0; k < end; ++k, p = next(p))
             draw_block(p);
-        out += " <-> ...";
+        out += " <-> ... " + std::to_string(count - 2 * end) + " blocks ...";
         const plist* far_end[end];
         p = last;
         for (std::size_t k = 0; k < end; ++k, p = back(p))

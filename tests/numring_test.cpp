@@ -324,8 +324,8 @@ INSTANTIATE_TEST_SUITE_P(table, numring_trace, testing::ValuesIn(traces),
                          [](const testing::TestParamInfo<traced_run>& row) { return row.param.name; });
 
 // A phase of more than 50 steps shows its first 40 and its last 10, and a ring of more
-// than 20 blocks its first and last 5. The last steps are drawn when the phase ends, from
-// what they kept: each shows the ring as it stood at its own step.
+// than 20 blocks its first and last 5 and the number between. The last steps are drawn when the phase ends,
+// from what they kept: each shows the ring as it stood at its own step.
 TEST(numring_trace, long_phases_and_rings_show_their_ends)
 {
     std::string blocks;
@@ -336,22 +336,27 @@ TEST(numring_trace, long_phases_and_rings_show_their_ends)
     const std::string first_five = " <-> [1] <-> [2] <-> [3] <-> [4] <-> [5]";
     EXPECT_NE(trace.find("  enter: makelist(list, 40) puts it just left of the header: *list: [head 40]" +
                          first_five +
-                         " <-> ... <-> [36] <-> [37] <-> [38] <-> [39] <-> [40] <-> (head)\n"
+                         " <-> ... 30 blocks ... <-> [36] <-> [37] <-> [38] <-> [39] <-> [40] <-> (head)\n"
                          "  ... 11 steps left out ...\n"
                          "  enter: makelist(list, 52) puts it just left of the header: *list: [head 52]" +
-                         first_five + " <-> ... <-> [48] <-> [49] <-> [50] <-> [51] <-> [52] <-> (head)\n"),
+                         first_five +
+                         " <-> ... 42 blocks ... <-> [48] <-> [49] <-> [50] <-> [51] <-> [52] <-> (head)\n"),
               std::string::npos)
         << trace;
     EXPECT_NE(
         trace.find("[56] <-> [57] <-> [58] <-> [59] <-> [60] <-> (head)\n  enter: -1 ends the number\n"),
         std::string::npos);
     // The sum ring, and print's walk to the left: the most significant block first.
-    EXPECT_NE(trace.find("  add: *list3: [head 60] <-> [65] <-> [59] <-> [58] <-> [57] <-> [56] <-> ... <-> "
-                         "[5] <-> [4] <-> [3] <-> [2] <-> [1] <-> (head)\n"),
-              std::string::npos);
-    EXPECT_NE(trace.find("*list going left: [head 60] <-> [1] <-> [2] <-> [3] <-> [4] <-> [5] <-> ... <-> "
-                         "[56] <-> [57] <-> [58] <-> [59] <-> [65] <-> (head)\n"),
-              std::string::npos);
+    EXPECT_NE(
+        trace.find(
+            "  add: *list3: [head 60] <-> [65] <-> [59] <-> [58] <-> [57] <-> [56] <-> ... 50 blocks ... <-> "
+            "[5] <-> [4] <-> [3] <-> [2] <-> [1] <-> (head)\n"),
+        std::string::npos);
+    EXPECT_NE(
+        trace.find(
+            "*list going left: [head 60] <-> [1] <-> [2] <-> [3] <-> [4] <-> [5] <-> ... 50 blocks ... <-> "
+            "[56] <-> [57] <-> [58] <-> [59] <-> [65] <-> (head)\n"),
+        std::string::npos);
 }
 
 } // namespace
