@@ -111,8 +111,14 @@ int terminal_session::end_status()
     for (int tries = 0; tries < 500; ++tries) {
         if (!collect(10ms)) // the terminal closes a moment before the program ends
             std::this_thread::sleep_for(10ms);
-        if (reaped())
+        if (reaped()) {
+            // What the program wrote last may still wait in the terminal when it ends.
+            std::size_t before;
+            do {
+                before = screen.size();
+            } while (collect(20ms) && screen.size() != before);
             return status_;
+        }
     }
     return -1;
 }
