@@ -17,8 +17,8 @@ if it had one. Output must be text that a page can show: a NUL or another contro
 character in it is an error, so a command pipes such output through tr, as in
 `| tr '\\0' '.'`.
 
-    guide_traces.py [--bin DIR] FILE...            fails, with a diff, if any block differs
-    guide_traces.py [--bin DIR] --update FILE...   rewrites the blocks with what the runs write
+    sessions.py [--bin DIR] FILE...            fails, with a diff, if any block differs
+    sessions.py [--bin DIR] --update FILE...   rewrites the blocks with what the runs write
 """
 
 import argparse
@@ -121,19 +121,19 @@ def main():
     parser.add_argument("--update", action="store_true", help="rewrite the blocks that differ")
     args = parser.parse_args()
     if not (args.bin / "numchain").is_file():
-        sys.exit(f"guide_traces: no built programs in {args.bin}; build first")
+        sys.exit(f"sessions: no built programs in {args.bin}; build first")
     differing = 0
     for path in args.files:
         try:
             count = process(path, args.bin.resolve(), args.update)
         except GuideError as error:
-            sys.exit(f"guide_traces: {path}: {error}")
+            sys.exit(f"sessions: {path}: {error}")
         if count:
             verb = "rewritten" if args.update else "differ from what the programs write now"
-            print(f"guide_traces: {path}: {count} block(s) {verb}", file=sys.stderr)
+            print(f"sessions: {path}: {count} block(s) {verb}", file=sys.stderr)
         differing += count
     if differing and not args.update:
-        print("guide_traces: run tools/guide_traces.py --update after checking the diff", file=sys.stderr)
+        print("sessions: run tools/sessions.py --update after checking the diff", file=sys.stderr)
         sys.exit(1)
 
 
