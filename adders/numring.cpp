@@ -208,8 +208,8 @@ try {
     clrscr();
     header(&list1);
     header(&list2);
-    trace("main: header(&list1), header(&list2): {}; {}", picture_of_ring("list1", list1),
-          picture_of_ring("list2", list2));
+    trace_phase("main: header(&list1), header(&list2): {}; {}", picture_of_ring("list1", list1),
+                picture_of_ring("list2", list2));
     std::cout << "\n  enter first number(-1) to End:\n";
     trace_phase("enter(&list1): the blocks of the first number, appended as typed");
     if (!enter(&list1))
@@ -219,7 +219,7 @@ try {
     if (!enter(&list2))
         return input_ended();
     header(&list3);
-    trace("main: header(&list3): {}", picture_of_ring("list3", list3));
+    trace_phase("main: header(&list3): {}", picture_of_ring("list3", list3));
     add(&list1, &list2, &list3);
     print(&list3);
     getch();

@@ -281,7 +281,7 @@ TEST(numring_terminal, end_of_input_key_ends_the_dialogue)
 // appended, a refused block, each column going left, the sum ring.
 const std::vector<traced_run> traces = {
     {"refused_block_and_carry", "1 999 -1\n1000 1 -1\n",
-     "  main: header(&list1), header(&list2): list1: [head 0] <-> (head); list2: [head 0] <-> (head)\n"
+     "main: header(&list1), header(&list2): list1: [head 0] <-> (head); list2: [head 0] <-> (head)\n"
      "enter(&list1): the blocks of the first number, appended as typed\n"
      "  enter: makelist(list, 1) puts it just left of the header: *list: [head 1] <-> [1] <-> (head)\n"
      "  enter: makelist(list, 999) puts it just left of the header: *list: [head 2] <-> [1] <-> [999] <-> "
@@ -291,7 +291,7 @@ const std::vector<traced_run> traces = {
      "  enter: \"1000\" is refused; nothing is appended\n"
      "  enter: makelist(list, 1) puts it just left of the header: *list: [head 1] <-> [1] <-> (head)\n"
      "  enter: -1 ends the number\n"
-     "  main: header(&list3): list3: [head 0] <-> (head)\n"
+     "main: header(&list3): list3: [head 0] <-> (head)\n"
      "add(list1, list2, list3): h1 and h2 go left from the headers, least significant first\n"
      "  add: temp = h1->num 999 + h2->num 1 + carry 0 = 1000; makelist(list3, temp % 1000 = 0); carry = temp "
      "/ 1000 = 1\n"
@@ -301,13 +301,13 @@ const std::vector<traced_run> traces = {
      "  print: h goes left from the header, most significant block first: *list going left: [head 2] <-> [2] "
      "<-> [0] <-> (head)\n"},
     {"no_blocks", "-1\n7 -1\n",
-     "  main: header(&list1), header(&list2): list1: [head 0] <-> (head); list2: [head 0] <-> (head)\n"
+     "main: header(&list1), header(&list2): list1: [head 0] <-> (head); list2: [head 0] <-> (head)\n"
      "enter(&list1): the blocks of the first number, appended as typed\n"
      "  enter: -1 ends the number\n"
      "enter(&list2): the blocks of the second number, appended as typed\n"
      "  enter: makelist(list, 7) puts it just left of the header: *list: [head 1] <-> [7] <-> (head)\n"
      "  enter: -1 ends the number\n"
-     "  main: header(&list3): list3: [head 0] <-> (head)\n"
+     "main: header(&list3): list3: [head 0] <-> (head)\n"
      "add(list1, list2, list3): h1 and h2 go left from the headers, least significant first\n"
      "  add: temp = h2->num 7 + carry 0 = 7; makelist(list3, temp % 1000 = 7); carry = temp / 1000 = 0\n"
      "  add: *list3: [head 1] <-> [7] <-> (head)\n"
