@@ -304,7 +304,7 @@
         d: `M${right},${mid} h14 V${low} H${first.x - 14} V${mid} h12`,
         class: "link", "marker-start": "url(#head)", "marker-end": "url(#head)" }));
       svg.append(svgElement("text", { x: first.x, y: low - 4, class: "small" },
-        "round the ring: the last node \u21c4 the header"));
+        "round the ring: the last node \u2194 the header"));
       bottom = low + 6;
       x = Math.max(x, right + 24);
     }
