@@ -427,7 +427,12 @@
     for (const entry of trace.dialogue || []) {
       if (entry.before_step > index) break;
       const text = longText(entry.line);
-      const holder = entry.stream === "in" ? element("kbd") : element("span");
+      if (entry.left_out !== undefined) {
+        screen.append(element("span", { class: "left-out" },
+          "\u2026 " + count(entry.left_out) + " more stretches of the dialogue \u2026\n"));
+        continue;
+      }
+      const holder = entry.stream === "in" ? element("kbd") : element("span", { class: "out" });
       holder.append(shown(text.head, true));
       if (text.left_out > 0) {
         holder.append(element("span", { class: "left-out" }, "\u2026(" + count(text.left_out) + " characters)\u2026"));
