@@ -63,12 +63,13 @@ void show_help(const program_description& program)
     std::vector<std::string> names;
     std::size_t column = 0; // where the help texts start, two blanks after the longest names
     for (const option_entry& entry : option_table) {
-        std::string name = entry.short_name != '\0' ? std::string("  -") + entry.short_name + ", " : "      ";
-        name += std::string("--") + entry.long_name;
+        std::string spelled =
+            entry.short_name != '\0' ? std::string("  -") + entry.short_name + ", " : "      ";
+        spelled += std::string("--") + entry.long_name;
         if (entry.argument != nullptr)
-            name += std::string("=") + entry.argument;
-        column = std::max(column, name.size() + 2);
-        names.push_back(name);
+            spelled += std::string("=") + entry.argument;
+        column = std::max(column, spelled.size() + 2);
+        names.push_back(spelled);
     }
     for (std::size_t row = 0; row < std::size(option_table); ++row) {
         if (option_table[row].help == nullptr)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,7 @@ TEST_P(command_line, help_says_how_to_run_it_and_ends)
     for (const std::string& part :
          {program + " < FILE\n", std::string("\nOptions:\n"), std::string("  -h, --help"),
           std::string("      --version"), std::string("      --trace"), std::string("      --step"),
+          std::string("      --trace-json=FILE"), std::string("      --trace-html=FILE"),
           std::string("\nExit status:\n")})
         EXPECT_NE(help.out.find(part), std::string::npos) << "missing " << part << " in\n" << help.out;
     EXPECT_EQ(help.out.find("please"), std::string::npos) << "no dialogue after --help";
@@ -73,6 +75,7 @@ const std::vector<misuse> misuses = {
     {"operand_after_the_end_of_options", {"--", "--help"}, "extra operand '--help'"},
     {"dash_is_an_operand", {"-"}, "extra operand '-'"},
     {"first_of_two_operands", {"a", "b"}, "extra operand 'a'"},
+    {"trace_file_not_named", {"--trace-html"}, "option '--trace-html' requires an argument"},
 };
 
 class usage_error : public testing::TestWithParam<std::tuple<std::string, misuse>> {};
@@ -118,6 +121,70 @@ TEST_P(command_line, trace_options_leave_standard_output_as_it_is)
         EXPECT_EQ(traced.out, plain.out) << option;
     }
 }
+
+// The files of --trace-json and --trace-html: one that cannot be opened is refused before
+// the dialogue starts, as a usage error is; one that cannot be written is reported at the
+// end, after the dialogue's whole output, with status 1.
+struct trace_file_row {
+    const char* name;
+    std::vector<std::string> arguments;
+    int status;
+    std::string last_line; // of standard error, after "program: "
+    bool dialogue;         // whether the dialogue ran, its output as without the options
+};
+
+void PrintTo(const trace_file_row& row, std::ostream* os) { *os << row.name; }
+
+const std::vector<trace_file_row> trace_file_rows = {
+    {"page_in_a_missing_folder",
+     {"--trace-html=/nonexistent/page.html"},
+     2,
+     "/nonexistent/page.html: No such file or directory",
+     false},
+    {"json_into_a_folder", {"--trace-json=/"}, 2, "/: Is a directory", false},
+    {"page_on_a_full_disk", {"--trace-html=/dev/full"}, 1, "/dev/full: No space left on device", true},
+    {"json_on_a_full_disk", {"--trace-json=/dev/full"}, 1, "/dev/full: No space left on device", true},
+    {"page_on_a_full_disk_beside_the_terminal_trace",
+     {"--trace", "--trace-html=/dev/full"},
+     1,
+     "/dev/full: No space left on device",
+     true},
+};
+
+// Input that takes each program to the end of its dialogue.
+std::string whole_dialogue(const std::string& program)
+{
+    if (program == "numchain")
+        return "12\n3\n";
+    if (program == "numring")
+        return "12 -1\n3 -1\n";
+    return "12+\n";
+}
+
+class trace_file : public testing::TestWithParam<std::tuple<std::string, trace_file_row>> {};
+
+TEST_P(trace_file, that_fails_is_reported)
+{
+    const auto& [program, row] = GetParam();
+    const outcome plain = run_program(program, whole_dialogue(program));
+    ASSERT_EQ(plain.status, 0);
+    child_setup setup;
+    setup.arguments = row.arguments;
+    const outcome run = run_program(program, whole_dialogue(program), setup);
+    EXPECT_EQ(run.status, row.status);
+    EXPECT_EQ(run.out, row.dialogue ? plain.out : "");
+    const std::string last = program + ": " + row.last_line + "\n";
+    ASSERT_GE(run.err.size(), last.size()) << run.err;
+    EXPECT_EQ(run.err.substr(run.err.size() - last.size()), last) << run.err;
+    if (std::find(row.arguments.begin(), row.arguments.end(), "--trace") == row.arguments.end())
+        EXPECT_EQ(run.err, last) << "the report alone";
+}
+
+INSTANTIATE_TEST_SUITE_P(table, trace_file,
+                         testing::Combine(testing::ValuesIn(programs), testing::ValuesIn(trace_file_rows)),
+                         [](const testing::TestParamInfo<trace_file::ParamType>& test) {
+                             return std::get<0>(test.param) + "_" + std::get<1>(test.param).name;
+                         });
 
 INSTANTIATE_TEST_SUITE_P(every_program, command_line, testing::ValuesIn(programs),
                          [](const testing::TestParamInfo<std::string>& test) { return test.param; });
