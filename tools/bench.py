@@ -5,7 +5,9 @@ numchain takes two numbers of 10^6 and of 10^7 digits, beside bc at 10^6 digits;
 takes two numbers of 10^5 and of 10^6 blocks. Each run is checked, every byte and the status,
 against the model of tools/programs.py, which adds in Python's decimal arithmetic. Both
 adders then run at 10^6 once more with --trace, which must leave standard output and the
-status as they are, take at most twice the time, and write a trace of a few hundred lines.
+status as they are, take at most twice the time, and write a trace of a few hundred lines;
+and with --trace-html, which must take at most 1.5 times the time and write a page under
+1 MB.
 Wall time is the best of five runs; peak memory is the child's largest
 resident set, as GNU time reports it. Usage: tools/bench.py [program folder], by default build/default/bin.
 """
@@ -112,6 +114,21 @@ def print_trace(program, plain, traced, plain_kb, traced_kb, lines):
           f"{lines} lines (target a few hundred: {verdict(lines <= 500)})")
 
 
+def bench_page(program, path, expected, plain):
+    """Times program --trace-html on input_path, whose status and output must be
+    `expected`, and prints the time against `plain`, the untraced run's, and the page's
+    size."""
+    with tempfile.TemporaryDirectory() as folder:
+        page = os.path.join(folder, "page.html")
+        seconds, kb, status, out, _ = measure([os.path.join(BIN, program), "--trace-html=" + page], path)
+        check(f"{program} --trace-html", (status, out), expected)
+        size = os.path.getsize(page)
+    print(f"  {program + ' --trace-html':18}{seconds:9.3f}s{kb / 1024:11.1f} MB{size / 1024:>8.0f} KB page")
+    print(f"  --trace-html against none: {seconds / plain:.2f} times the time (target at most 1.5: "
+          f"{verdict(seconds / plain <= 1.5)}), a page of {size / 1024:.0f} KB (target under 1 MB: "
+          f"{verdict(size < 1 << 20)})")
+
+
 def verdict(ok):
     return "met" if ok else "MISSED"
 
@@ -136,6 +153,7 @@ def main():
         per_digit = kb7 * 1024 / 10**7
         print(f"  peak memory at 10^7: {per_digit:.1f} bytes a digit (target at most 40: {verdict(per_digit <= 40)})")
         print_trace("numchain", t6, tt6, kb6, tkb6, lines6)
+        bench_page("numchain", path6, expected6, t6)
 
         print("numring, two numbers of n blocks each (best of 5)")
         r5, rkb5, _, _ = bench_numring(rng, 10**5, folder)
@@ -148,6 +166,7 @@ def main():
         per_block = rkb6 * 1024 / 10**6
         print(f"  peak memory at 10^6: {per_block:.1f} bytes a block (target at most 120: {verdict(per_block <= 120)})")
         print_trace("numring", r6, rt6, rkb6, rtkb6, rlines6)
+        bench_page("numring", rpath6, rexpected6, r6)
     print("every sum checked against decimal arithmetic")
 
 
