@@ -34,7 +34,8 @@ target_include_directories(trace PUBLIC ${page_dir})
 target_link_libraries(trace PRIVATE nlohmann_json::nlohmann_json)
 
 # Gives `program` its source and the headers of the structures it includes, those that
-# stand beside it or in stack/, for the page's code pane. For a program's own folder.
+# stand beside it or in stack/ (not the drawings of the trace, *_trace.h), for the page's
+# code pane. For a program's own folder.
 function(embed_program_sources program)
   get_target_property(sources ${program} SOURCES)
   set(files)
@@ -45,7 +46,7 @@ function(embed_program_sources program)
     foreach(line IN LISTS includes)
       string(REGEX REPLACE "^#include \"([a-z_]+\\.h)\".*" "\\1" header "${line}")
       foreach(folder ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/stack)
-        if(EXISTS ${folder}/${header} AND NOT ${folder}/${header} IN_LIST files)
+        if(EXISTS ${folder}/${header} AND NOT header MATCHES "_trace\\.h$" AND NOT ${folder}/${header} IN_LIST files)
           list(APPEND files ${folder}/${header})
         endif()
       endforeach()

@@ -125,7 +125,7 @@
   const CHAR = 8.6; // the width of a character of the drawing's monospace font
   const BOX_H = 30;
   const LABEL_H = 22;
-  const SPACE = 34; // between two boxes of a row, room for the arrows
+  const SPACE = 40; // between two boxes of a row, room for the arrows
   const PAD = 10;
 
   const boxWidth = (text) => Math.max(44, Math.ceil(text.length * CHAR) + 18);
@@ -184,48 +184,56 @@
     return group;
   }
 
-  // Places the pointers' labels above or beside their nodes, one row per label that would
-  // overlap another, and gives the rows they took.
+  // Places the pointers' labels above their nodes: the labels of one node side by side,
+  // and a group that would overlap another one row higher. Gives the height taken and
+  // the right end of the labels.
   function pointerLabels(svg, picture, places, moved, baseY, nullX) {
-    const rows = []; // per row, the right end of the last label placed
-    const wanted = [];
+    const groups = new Map(); // the place aimed at (or null) -> its labels
     for (const pointer of picture.pointers || []) {
-      const place = pointer.target === null ? null : places.get(pointer.target);
-      let label = pointer.name;
+      const place = pointer.target === null ? null : places.get(pointer.target) || null;
+      let label = (moved.has(pointer.name) ? "\u2731 " : "") + pointer.name;
       if (pointer.target === null) label += " = null";
       else if (pointer.place !== undefined) label += " at " + pointer.place;
-      const width = Math.ceil(label.length * CHAR) + 14;
+      if (!groups.has(place)) groups.set(place, []);
+      groups.get(place).push({ pointer, label, width: Math.ceil(label.length * CHAR) + 14, place });
+    }
+    const placed = [...groups.entries()].map(([place, labels]) => {
+      const width = labels.reduce((sum, label) => sum + label.width, 0) + 4 * (labels.length - 1);
       const centre = place ? place.x + place.width / 2 : nullX + width / 2;
-      wanted.push({ pointer, label, width, left: Math.max(PAD, centre - width / 2), place });
-    }
-    // From left to right, each label in the lowest row where it overlaps none.
-    wanted.sort((a, b) => a.left - b.left);
-    const drawn = wanted.map((label) => {
-      let row = 0;
-      while (row < rows.length && rows[row] > label.left - 6) ++row;
-      rows[row] = label.left + label.width;
-      return Object.assign({ row }, label);
+      return { place, labels, width, left: Math.max(PAD, centre - width / 2) };
     });
-    const height = rows.length * (LABEL_H + 8);
-    for (const { pointer, label, width, left, row, place } of drawn) {
-      const y = baseY - height + row * (LABEL_H + 8);
-      const classes = ["pointer"];
-      if (pointer.target === null) classes.push("null");
-      if (moved.has(pointer.name)) classes.push("changed");
-      const attributes = { "data-pointer": pointer.name };
-      if (pointer.target !== null) attributes["data-target"] = pointer.target;
-      const group = svgElement("g", Object.assign({ class: classes.join(" ") }, attributes));
-      group.append(svgElement("rect", { x: left, y: y, width: width, height: LABEL_H, rx: 10 }));
-      group.append(svgElement("text", { x: left + width / 2, y: y + 15, "text-anchor": "middle" },
-                              (moved.has(pointer.name) ? "\u2731 " : "") + label));
-      if (place) {
-        const x = Math.min(Math.max(place.x + place.width / 2, left + 6), left + width - 6);
-        group.append(svgElement("line", { x1: x, y1: y + LABEL_H, x2: place.x + place.width / 2,
-          y2: place.y - 2, class: "aim", "marker-end": "url(#aim)" }));
-      }
-      svg.append(group);
+    placed.sort((a, b) => a.left - b.left);
+    const rows = []; // per row, the right end of the last group placed
+    for (const group of placed) {
+      let row = 0;
+      while (row < rows.length && rows[row] > group.left - 3) ++row;
+      rows[row] = group.left + group.width;
+      group.row = row;
     }
-    return { height: height, right: Math.max(0, ...rows) };
+    for (const group of placed) {
+      const y = baseY - (group.row + 1) * (LABEL_H + 8) + 8;
+      let left = group.left;
+      group.labels.forEach(({ pointer, label, width, place }, k) => {
+        const classes = ["pointer"];
+        if (pointer.target === null) classes.push("null");
+        if (moved.has(pointer.name)) classes.push("changed");
+        const attributes = { "data-pointer": pointer.name };
+        if (pointer.target !== null) attributes["data-target"] = pointer.target;
+        const drawn = svgElement("g", Object.assign({ class: classes.join(" ") }, attributes));
+        drawn.append(svgElement("rect", { x: left, y: y, width: width, height: LABEL_H, rx: 10 }));
+        drawn.append(svgElement("text", { x: left + width / 2, y: y + 15, "text-anchor": "middle" }, label));
+        if (place) {
+          // The arrows of one node's labels meet its top a little apart.
+          const spread = Math.min(8, place.width / (2 * group.labels.length));
+          const end = place.x + place.width / 2 + (k - (group.labels.length - 1) / 2) * spread;
+          drawn.append(svgElement("line", { x1: left + width / 2, y1: y + LABEL_H, x2: end, y2: place.y - 2,
+            class: "aim", "marker-end": "url(#aim)" }));
+        }
+        svg.append(drawn);
+        left += width + 4;
+      });
+    }
+    return { height: rows.length * (LABEL_H + 8), right: Math.max(0, ...rows) };
   }
 
   function nodeClasses(node, picture, changed) {
@@ -253,12 +261,16 @@
       return at;
     });
     if (kind === "buffer") x += SPACE;
+    if (kind === "ring" && nodes.length === 0) {
+      svg.append(svgElement("text", { x: PAD, y: PAD + 16, class: "small" }, "no header yet: the ring is not made"));
+      return { width: 300, height: PAD + 30 };
+    }
     const nullX = kind === "chain" ? x : x - SPACE;
     // The labels first, to know how far down the row goes.
     const probe = svgElement("g");
     const labelsHeight = pointerLabels(probe, picture,
       new Map(nodes.map((n, k) => [n.id, { x: layout[k].x, width: layout[k].width, y: 0 }])), changed.movedPointers, 0, nullX).height;
-    const rowY = PAD + labelsHeight + 6;
+    const rowY = PAD + labelsHeight + 16;
     nodes.forEach((node, k) => {
       box(svg, layout[k].x, rowY, layout[k].width, layout[k].text, nodeClasses(node, picture, changed), nodeAttributes(node));
       if (node.id !== undefined) places.set(node.id, { x: layout[k].x, width: layout[k].width, y: rowY });
@@ -298,17 +310,17 @@
       // Round from the last node back to the header, both ways.
       const last = layout[nodes.length - 1];
       const first = layout[0];
-      const low = bottom + 12;
+      const low = bottom + 4;
       const right = last.x + last.width;
       svg.append(svgElement("path", {
-        d: `M${right},${mid} h14 V${low} H${first.x - 14} V${mid} h12`,
+        d: `M${right},${mid} h14 V${low} H${first.x - 8} V${mid} h6`,
         class: "link", "marker-start": "url(#head)", "marker-end": "url(#head)" }));
-      svg.append(svgElement("text", { x: first.x, y: low - 4, class: "small" },
+      svg.append(svgElement("text", { x: first.x, y: low + 15, class: "small" },
         "round the ring: the last node \u2194 the header"));
-      bottom = low + 6;
+      bottom = low + 22;
       x = Math.max(x, right + 24);
     }
-    const labels = pointerLabels(svg, picture, places, changed.movedPointers, rowY - 6, nullX);
+    const labels = pointerLabels(svg, picture, places, changed.movedPointers, rowY - 16, nullX);
     return { width: Math.max(x, labels.right, 300) + PAD, height: bottom + variablesHeight(svg, picture, changed, bottom) + PAD };
   }
 
@@ -324,7 +336,7 @@
       const y = PAD + height - (k + 1) * BOX_H;
       box(svg, left, y, width, texts[k], nodeClasses(node, picture, changed), nodeAttributes(node));
       svg.append(svgElement("text", { x: left - 6, y: y + BOX_H / 2 + 4, "text-anchor": "end", class: "small" },
-        node.id !== undefined ? node.id.replace(/^x/, "x[") + (node.id.startsWith("x") ? "]" : "") : ""));
+        "[" + k + "]"));
       if (node.id !== undefined) places.set(node.id, { y: y + BOX_H / 2 });
     });
     if (nodes.length === 0) {
