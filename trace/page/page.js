@@ -452,6 +452,8 @@
       }
       screen.append(holder);
     }
+    if (screen.childNodes.length === 0)
+      screen.append(element("span", { class: "left-out" }, "(nothing yet)"));
     screen.scrollTop = screen.scrollHeight;
   }
 
