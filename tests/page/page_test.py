@@ -186,11 +186,19 @@ class trace_page(unittest.TestCase):
                              sorted(([p["name"], p["target"]] for p in picture["pointers"]), key=repr), at)
 
     def expect_nothing_fetched_and_no_error(self, page, where):
+        """Since the logs were last read, the page asked for nothing but itself, and the
+        console holds no error."""
         url = "file://" + os.path.abspath(page)
         for entry in self.driver.get_log("performance"):
             message = json.loads(entry["message"])["message"]
-            if message["method"] == "Network.requestWillBeSent":
-                self.assertEqual(message["params"]["request"]["url"].split("#")[0], url, where + ": a request")
+            if message["method"] != "Network.requestWillBeSent":
+                continue
+            asked = message["params"]["request"]["url"].split("#")[0]
+            # The browser's own pages ask for their resources too; only the page's count.
+            if message["params"].get("documentURL", "").split("#")[0] == url or asked.startswith(("http", "ws")):
+                self.assertEqual(asked, url, where + ": a request")
+        self.assertEqual(self.driver.execute_script("return performance.getEntriesByType('resource').length"), 0,
+                         where + ": resources fetched")
         errors = [entry for entry in self.driver.get_log("browser") if entry["level"] == "SEVERE"]
         self.assertEqual(errors, [], where + ": the console")
 
@@ -226,6 +234,8 @@ class trace_page(unittest.TestCase):
         self.assertEqual(json.loads(embedded), record, where + ": the page's record is the JSON's")
 
         driver = self.driver
+        for log in ("performance", "browser"):
+            driver.get_log(log)  # read, so that only this row's entries are looked at
         set_viewport(driver, 1280, 800)
         driver.get("file://" + os.path.abspath(page))
         body = driver.find_element(By.TAG_NAME, "body")
@@ -234,7 +244,7 @@ class trace_page(unittest.TestCase):
                 body.send_keys(Keys.ARROW_RIGHT)
             self.expect_state_of(step, driver.execute_script(PAGE_STATE), index, steps, "%s, step %d" % (where, index + 1))
         last = driver.execute_script(PAGE_STATE)
-        if b"\n" in plain.stdout and len(plain.stdout) < 2 * 30:
+        if all("text" in entry.get("line", {}) for entry in record["dialogue"]):  # none cut short
             self.assertEqual(last["output"], shown_output(plain.stdout), where + ": the dialogue at the end")
         if len(steps) > 1:
             body.send_keys(Keys.ARROW_LEFT)

@@ -436,8 +436,15 @@
   function showDialogue(index) {
     const screen = document.getElementById("screen");
     screen.replaceChildren();
+    // At the last step, what the program wrote after it too: its result, as a rule.
+    const last = index === steps.length - 1;
+    let after = false;
     for (const entry of trace.dialogue || []) {
-      if (entry.before_step > index) break;
+      if (entry.before_step > index) {
+        if (!last) break;
+        if (!after) screen.append(element("span", { class: "left-out" }, "\u2014 after the last step \u2014\n"));
+        after = true;
+      }
       const text = longText(entry.line);
       if (entry.left_out !== undefined) {
         screen.append(element("span", { class: "left-out" },
