@@ -454,7 +454,7 @@
       const holder = entry.stream === "in" ? element("kbd") : element("span", { class: "out" });
       holder.append(shown(text.head, true));
       if (text.left_out > 0) {
-        holder.append(element("span", { class: "left-out" }, "\u2026(" + count(text.left_out) + " characters)\u2026"));
+        holder.append(element("span", { class: "left-out" }, "...(" + text.left_out + " bytes)..."));
         holder.append(shown(text.tail, true));
       }
       screen.append(holder);
