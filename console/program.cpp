@@ -1,7 +1,6 @@
 #include "program.h"
 
 #include "standard_streams.h"
-#include "trace.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,16 +12,34 @@
 
 namespace {
 
+bool reported = false;    // a report stands on standard error, which must stay its last line
+bool output_lost = false; // a stream besides standard output could not be written
+
 // Writes the line "PROG: text[: reason]" to standard error in one write. No allocation: it
 // must work when memory has run out. What standard error does with it cannot be helped.
 void write_report(const char* text, const char* reason = nullptr)
 {
+    reported = true;
     char line[512];
     if (reason != nullptr)
         std::snprintf(line, sizeof line, "%s: %s: %s\n", program_name(), text, reason);
     else
         std::snprintf(line, sizeof line, "%s: %s\n", program_name(), text);
     [[maybe_unused]] const ssize_t ignored = write(STDERR_FILENO, line, std::strlen(line));
+}
+
+// At exit, after every other handler registered later has written its last: a lost
+// stream turns the status into 1. There is no way left to say so but the status.
+void exit_1_if_output_lost()
+{
+    if (!output_lost)
+        return;
+    try {
+        std::cout.flush();
+    } catch (...) {
+        // Reported already, or the status says it all the same.
+    }
+    _exit(1);
 }
 
 bool line_open_at_terminal() { return output_line_open() && isatty(STDOUT_FILENO) == 1; }
@@ -42,8 +59,7 @@ void start_program(int argc, char* argv[], const program_description& program)
     install_standard_streams();
     if (answer_command_line(argc, argv, program))
         std::exit(finish_program(0));
-    if (requested_trace != trace_mode::off)
-        start_trace(); // on the streams just installed
+    std::atexit(exit_1_if_output_lost);
 }
 
 int finish_program(int status)
@@ -78,3 +94,7 @@ void report(const char* problem)
     end_output_line();
     write_report(problem);
 }
+
+bool failure_reported() { return reported; }
+
+void mark_output_lost() { output_lost = true; }

@@ -31,3 +31,9 @@ int report_failure();
 // Writes "PROG: `problem`" as a line of its own on standard error: at a terminal the line
 // that standard output left open is ended first.
 void report(const char* problem);
+
+// Whether a report stands on standard error, which must stay its last line.
+bool failure_reported();
+
+// A stream besides standard output could not be written: the exit status becomes 1.
+void mark_output_lost();

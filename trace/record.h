@@ -44,12 +44,13 @@ class text_keeper {
 public:
     void add(const char* bytes, std::size_t count);
     long_text kept() const;
+    void kept_into(long_text& text) const; // the same, in the room that `text` has
     std::size_t length() const { return length_; }
-    void clear() { *this = text_keeper(); }
+    void clear() { length_ = 0; }
 
 private:
-    std::string head_;
-    char last_[long_text::end] = {}; // a ring of the last bytes, at length_ % end
+    char head_[2 * long_text::end] = {}; // the first bytes
+    char last_[long_text::end] = {};     // the last bytes, once the text is longer than head_
     std::size_t length_ = 0;
 };
 
@@ -67,14 +68,15 @@ enum class structure_kind {
     stack,        // cells from the bottom up
     tagged_stack, // the same, with its flag among the variables
     buffer,       // a fixed array of characters, such as ch
+    text,         // what standard output has received in the phase; a gap for a long one
 };
 
 // A node or a cell, or a run of nodes left out of a long structure.
 struct picture_node {
-    std::string id;       // the same in every step while the node lives; empty for a gap
-    std::string value;    // a number in decimal; a cell's character as drawn (· for NUL)
-    bool header = false;  // the ring's header node
-    std::size_t gap = 0;  // when not 0, this entry stands for so many nodes left out
+    std::string id;      // the same in every step while the node lives; empty for a gap
+    std::string value;   // a number in decimal; a cell's character as drawn (· for NUL)
+    bool header = false; // the ring's header node
+    std::size_t gap = 0; // when not 0, this entry stands for so many nodes left out
 };
 
 // A named pointer into the structure and the node it points to.
@@ -102,9 +104,9 @@ enum class step_kind {
 };
 
 struct trace_step {
-    std::size_t phase_index = 0;     // its phase's place in trace_record::phases
-    long number_in_phase = 0;        // from 1, counting the steps left out
-    long left_out_before = 0;        // steps left out just before this one
+    std::size_t phase_index = 0; // its phase's place in trace_record::phases
+    long number_in_phase = 0;    // from 1, counting the steps left out
+    long left_out_before = 0;    // steps left out just before this one
     step_kind kind = step_kind::step;
     source_place place;              // an event carries the program's call that caused it
     std::string operation;           // in the code's own words: "append(sum, s, l)"
@@ -144,7 +146,7 @@ struct trace_record {
 };
 
 // The elision every view shares.
-constexpr long head_steps = 40;           // a phase shows its first 40 steps
-constexpr long tail_steps = 10;           // and, when longer than 50, its last 10
+constexpr long head_steps = 40;             // a phase shows its first 40 steps
+constexpr long tail_steps = 10;             // and, when longer than 50, its last 10
 constexpr std::size_t whole_structure = 20; // a structure up to this long is drawn whole
 constexpr std::size_t structure_end = 5;    // else this many nodes at each end
