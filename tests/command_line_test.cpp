@@ -176,8 +176,9 @@ TEST_P(trace_file, that_fails_is_reported)
     const std::string last = program + ": " + row.last_line + "\n";
     ASSERT_GE(run.err.size(), last.size()) << run.err;
     EXPECT_EQ(run.err.substr(run.err.size() - last.size()), last) << run.err;
-    if (std::find(row.arguments.begin(), row.arguments.end(), "--trace") == row.arguments.end())
+    if (std::find(row.arguments.begin(), row.arguments.end(), "--trace") == row.arguments.end()) {
         EXPECT_EQ(run.err, last) << "the report alone";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(table, trace_file,

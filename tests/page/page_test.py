@@ -181,7 +181,8 @@ class trace_page(unittest.TestCase):
             self.assertEqual(drawing["nodes"], [n["id"] for n in picture["nodes"] if "id" in n], at)
             gaps = [n["gap"] for n in picture["nodes"] if "gap" in n]
             self.assertEqual(drawing["gaps"], gaps, at)
-            self.assertEqual(drawing["gap_texts"], ["\u2026 %s nodes \u2026" % count(g) for g in gaps], at)
+            unit = "bytes" if picture["kind"] == "text" else "nodes"
+            self.assertEqual(drawing["gap_texts"], ["\u2026 %s %s \u2026" % (count(g), unit) for g in gaps], at)
             self.assertEqual(sorted(drawing["pointers"], key=repr),
                              sorted(([p["name"], p["target"]] for p in picture["pointers"]), key=repr), at)
 

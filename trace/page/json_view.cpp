@@ -55,6 +55,8 @@ const char* kind_name(structure_kind kind)
         return "tagged_stack";
     case structure_kind::buffer:
         return "buffer";
+    case structure_kind::text:
+        return "text";
     }
     return "chain";
 }

@@ -130,8 +130,10 @@
 
   const boxWidth = (text) => Math.max(44, Math.ceil(text.length * CHAR) + 18);
 
-  function nodeText(node) {
-    return node.gap !== undefined ? "\u2026 " + count(node.gap) + " nodes \u2026" : shown(node.value);
+  // A gap of a text stands for bytes, of any other structure for nodes or cells.
+  function nodeText(node, kind) {
+    if (node.gap === undefined) return shown(node.value);
+    return "\u2026 " + count(node.gap) + (kind === "text" ? " bytes" : " nodes") + " \u2026";
   }
 
   // The picture of the same structure at the step shown before this one, to tell what
@@ -253,14 +255,19 @@
     const nodes = picture.nodes;
     const places = new Map();
     let x = PAD;
+    const cells = kind === "buffer" || kind === "text"; // side by side, with no links
     const layout = nodes.map((node) => {
-      const text = nodeText(node);
+      const text = nodeText(node, kind);
       const width = boxWidth(text);
       const at = { x: x, width: width, text: text };
-      x += width + (kind === "buffer" ? 0 : SPACE);
+      x += width + (cells ? 0 : SPACE);
       return at;
     });
-    if (kind === "buffer") x += SPACE;
+    if (cells) x += SPACE;
+    if (cells && nodes.length === 0) {
+      svg.append(svgElement("text", { x: PAD, y: PAD + 16, class: "small" }, "nothing yet"));
+      return { width: 300, height: PAD + 30 };
+    }
     if (kind === "ring" && nodes.length === 0) {
       svg.append(svgElement("text", { x: PAD, y: PAD + 16, class: "small" }, "no header yet: the ring is not made"));
       return { width: 300, height: PAD + 30 };
@@ -327,7 +334,7 @@
   // A stack: a column of cells, the bottom one lowest, `top` beside its cell.
   function drawColumn(svg, picture, changed) {
     const nodes = picture.nodes;
-    const texts = nodes.map(nodeText);
+    const texts = nodes.map((node) => nodeText(node, picture.kind));
     const width = Math.max(60, ...texts.map(boxWidth));
     const left = PAD + 44;
     const height = Math.max(1, nodes.length) * BOX_H;
