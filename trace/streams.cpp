@@ -17,15 +17,20 @@ namespace {
 
 trace_record* recording = nullptr;
 
-// The dialogue as stretches of each stream, up to a line end. Of the stretches made
-// between two steps shown, the first and the last `kept_end` are kept.
+// The dialogue as stretches of each stream, up to a line end or to where the other stream
+// takes over. Of the stretches made between two steps shown, the first and the last
+// `kept_end` are kept.
 class dialogue_keeper {
 public:
     static constexpr std::size_t kept_end = 10;
 
     void add(dialogue_entry::stream from, const char* bytes, std::size_t count)
     {
-        text_keeper& open = from == dialogue_entry::stream::out ? out_ : in_;
+        const bool output = from == dialogue_entry::stream::out;
+        text_keeper& open = output ? out_ : in_;
+        // A prompt ends where the answer to it begins, so that they stand in order.
+        if (count > 0)
+            complete(output ? dialogue_entry::stream::in : dialogue_entry::stream::out, output ? in_ : out_);
         while (count > 0) {
             const void* end = std::memchr(bytes, '\n', count);
             const std::size_t piece =
