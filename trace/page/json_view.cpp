@@ -2,7 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstring>
+#include <unordered_map>
 
 namespace {
 
@@ -13,11 +15,19 @@ constexpr int format_version = 1;
 
 json text(std::string_view bytes) { return bytes_as_characters(bytes); }
 
+// The fields are set one by one, never from an initializer list, which the library copies
+// value by value.
 json text_of(const long_text& kept)
 {
-    if (kept.whole())
-        return {{"text", text(kept.head)}};
-    return {{"head", text(kept.head)}, {"tail", text(kept.tail)}, {"left_out", kept.left_out}};
+    json drawn = json::object();
+    if (kept.whole()) {
+        drawn["text"] = text(kept.head);
+        return drawn;
+    }
+    drawn["head"] = text(kept.head);
+    drawn["tail"] = text(kept.tail);
+    drawn["left_out"] = kept.left_out;
+    return drawn;
 }
 
 // A source file by its base name, whatever path the compiler was given.
@@ -37,8 +47,12 @@ void put_place(json& into, const source_place& place)
 json values_of(const std::vector<named_value>& values)
 {
     json list = json::array();
-    for (const named_value& value : values)
-        list.push_back({{"name", text(value.name)}, {"value", text(value.value)}});
+    for (const named_value& value : values) {
+        json drawn = json::object();
+        drawn["name"] = text(value.name);
+        drawn["value"] = text(value.value);
+        list.push_back(std::move(drawn));
+    }
     return list;
 }
 
@@ -63,44 +77,59 @@ const char* kind_name(structure_kind kind)
 
 json picture_of(const structure_picture& picture)
 {
-    json nodes = json::array();
+    json drawn = json::object();
+    drawn["kind"] = kind_name(picture.kind);
+    drawn["name"] = text(picture.name);
+    drawn["count"] = picture.count;
+    json& nodes = drawn["nodes"] = json::array();
     for (const picture_node& node : picture.nodes) {
+        json& cell = nodes.emplace_back(json::object());
         if (node.gap != 0) {
-            nodes.push_back({{"gap", node.gap}});
+            cell["gap"] = node.gap;
             continue;
         }
-        json drawn = {{"id", text(node.id)}, {"value", text(node.value)}};
+        cell["id"] = text(node.id);
+        cell["value"] = text(node.value);
         if (node.header)
-            drawn["header"] = true;
-        nodes.push_back(std::move(drawn));
+            cell["header"] = true;
     }
-    json pointers = json::array();
+    json& pointers = drawn["pointers"] = json::array();
     for (const picture_pointer& pointer : picture.pointers) {
-        json drawn = {{"name", text(pointer.name)}, {"target", nullptr}};
-        if (pointer.target)
-            drawn["target"] = text(*pointer.target);
+        json& aimed = pointers.emplace_back(json::object());
+        aimed["name"] = text(pointer.name);
+        aimed["target"] = pointer.target ? text(*pointer.target) : json(nullptr);
         if (!pointer.place.empty())
-            drawn["place"] = text(pointer.place);
-        pointers.push_back(std::move(drawn));
+            aimed["place"] = text(pointer.place);
     }
-    return {{"kind", kind_name(picture.kind)}, {"name", text(picture.name)},
-            {"count", picture.count},          {"nodes", std::move(nodes)},
-            {"pointers", std::move(pointers)}, {"variables", values_of(picture.variables)}};
+    drawn["variables"] = values_of(picture.variables);
+    return drawn;
 }
 
-json record_as_json(const trace_record& record)
+// The record as JSON text. Every value is made and written by the library, but the whole
+// is put together a step at a time, and a picture that many steps share is written once:
+// a record of two numbers of a million digits is written in milliseconds.
+std::string record_as_text(const trace_record& record)
 {
     json phases = json::array();
     for (const trace_phase& phase : record.phases) {
-        json drawn = {{"title", text(phase.title)}};
+        json drawn = json::object();
+        drawn["title"] = text(phase.title);
         put_place(drawn, phase.place);
         drawn["steps_taken"] = phase.steps_taken;
         drawn["left_out"] = phase.left_out;
         phases.push_back(std::move(drawn));
     }
-    json steps = json::array();
+    json top = json::object();
+    top["format"] = format_version;
+    top["program"] = text(record.program);
+    top["legend"] = text(record.legend);
+    top["phases"] = std::move(phases);
+    std::string out = top.dump();
+    out.pop_back(); // the closing brace, for the steps and the dialogue to follow
+    out += ",\"steps\":[";
+    std::unordered_map<const structure_picture*, std::string> written_pictures;
     for (const trace_step& step : record.steps) {
-        json drawn;
+        json drawn = json::object();
         drawn["phase"] =
             step.phase_index < record.phases.size() ? text(record.phases[step.phase_index].title) : "";
         drawn["phase_index"] = step.phase_index;
@@ -111,41 +140,48 @@ json record_as_json(const trace_record& record)
         drawn["operation"] = text(step.operation);
         drawn["values"] = values_of(step.values);
         drawn["text"] = text(step.text);
-        json pictures = json::array();
-        for (const shared_picture& picture : step.structures)
-            pictures.push_back(picture_of(*picture));
-        drawn["structures"] = std::move(pictures);
         drawn["output_length"] = step.output_length;
-        steps.push_back(std::move(drawn));
+        out += drawn.dump();
+        out.pop_back();
+        out += ",\"structures\":[";
+        for (const shared_picture& picture : step.structures) {
+            auto [written, fresh] = written_pictures.try_emplace(picture.get());
+            if (fresh)
+                written->second = picture_of(*picture).dump();
+            (out += written->second) += ',';
+        }
+        if (out.back() == ',')
+            out.pop_back();
+        out += "]},";
     }
+    if (out.back() == ',')
+        out.pop_back();
     json dialogue = json::array();
     for (const dialogue_entry& entry : record.dialogue) {
-        if (entry.left_out != 0)
-            dialogue.push_back({{"left_out", entry.left_out}, {"before_step", entry.before_step}});
-        else
-            dialogue.push_back({{"stream", entry.from == dialogue_entry::stream::in ? "in" : "out"},
-                                {"line", text_of(entry.line)},
-                                {"before_step", entry.before_step}});
+        json& drawn = dialogue.emplace_back(json::object());
+        if (entry.left_out != 0) {
+            drawn["left_out"] = entry.left_out;
+        } else {
+            drawn["stream"] = entry.from == dialogue_entry::stream::in ? "in" : "out";
+            drawn["line"] = text_of(entry.line);
+        }
+        drawn["before_step"] = entry.before_step;
     }
-    return {{"format", format_version},      {"program", text(record.program)},
-            {"legend", text(record.legend)}, {"phases", std::move(phases)},
-            {"steps", std::move(steps)},     {"dialogue", std::move(dialogue)}};
+    return (out += "],\"dialogue\":") += dialogue.dump() + '}';
 }
 
 // JSON that can stand inside a <script> element: a '<' can only be inside a string, where
 // \u003c means the same, and without it nothing (</script>, <!--) can end the element.
-std::string for_a_script(const json& value)
+std::string for_a_script(const std::string& dumped)
 {
-    const std::string dumped = value.dump();
     std::string safe;
-    safe.reserve(dumped.size());
-    for (const char c : dumped) {
-        if (c == '<')
-            safe += "\\u003c";
-        else
-            safe += c;
+    safe.reserve(dumped.size() + dumped.size() / 16);
+    std::size_t done = 0;
+    for (std::size_t at = dumped.find('<'); at != std::string::npos; at = dumped.find('<', done)) {
+        safe.append(dumped, done, at - done) += "\\u003c";
+        done = at + 1;
     }
-    return safe;
+    return safe.append(dumped, done, std::string::npos);
 }
 
 std::string_view file_named(const embedded_files& files, std::string_view name)
@@ -177,6 +213,8 @@ std::string as_html_text(std::string_view words)
 
 std::string bytes_as_characters(std::string_view bytes)
 {
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return std::string(bytes);
     std::string characters;
     characters.reserve(bytes.size());
     for (const char c : bytes) {
@@ -191,14 +229,17 @@ std::string bytes_as_characters(std::string_view bytes)
     return characters;
 }
 
-std::string trace_as_json(const trace_record& record) { return record_as_json(record).dump() + '\n'; }
+std::string trace_as_json(const trace_record& record) { return record_as_text(record) + '\n'; }
 
 std::string trace_as_page(const trace_record& record, const embedded_files& page,
                           const embedded_files& sources)
 {
     json listing = json::array();
-    for (const embedded_file& source : sources)
-        listing.push_back({{"name", text(source.name)}, {"text", text(source.bytes)}});
+    for (const embedded_file& source : sources) {
+        json& file = listing.emplace_back(json::object());
+        file["name"] = text(source.name);
+        file["text"] = text(source.bytes);
+    }
     const struct {
         std::string_view mark;
         std::string filling;
@@ -206,8 +247,8 @@ std::string trace_as_page(const trace_record& record, const embedded_files& page
         {"@PROGRAM@", as_html_text(record.program)},
         {"@STYLE@", std::string(file_named(page, "page.css"))},
         {"@SCRIPT@", std::string(file_named(page, "page.js"))},
-        {"@TRACE@", for_a_script(record_as_json(record))},
-        {"@SOURCES@", for_a_script(listing)},
+        {"@TRACE@", for_a_script(record_as_text(record))},
+        {"@SOURCES@", for_a_script(listing.dump())},
     };
     // The template's marks, each where it stands; what fills them is not looked at again,
     // so that a mark inside the record stays as it is.
