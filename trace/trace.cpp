@@ -246,13 +246,18 @@ void close_phase()
 
 void end_trace()
 {
-    note_input();
-    close_phase();
-    end_dialogue_watch();
-    const bool failed = failure_reported();
-    for (const auto& view : views)
-        view->run_ended(record, failed);
     trace_on = false;
+    try {
+        note_input();
+        close_phase();
+        end_dialogue_watch();
+        const bool failed = failure_reported();
+        for (const auto& view : views)
+            view->run_ended(record, failed);
+    } catch (...) {
+        // Memory or standard output failed as the program ended: what the trace still
+        // held is lost with it, and a failure the program met has been reported.
+    }
 }
 
 const char legend[] =
@@ -390,18 +395,24 @@ void watch::end_watch()
         return;
     ended_ = true;
     // The steps not shown yet draw this structure, or note these pointers, now, while
-    // they are there.
-    for (long n = first_unshown(); n < taken; ++n) {
-        taken_step& step = last_steps[n % tail_steps];
-        for (const layout_entry& entry : layouts[step.layout].entries) {
-            if (entry.noted != this)
-                continue;
-            if (is_structure())
-                step.early.push_back(
-                    {serial_, picture(numbers_of(step, entry), step.state.cells, pointers_of(step))});
-            else
-                pointers(numbers_of(step, entry), step.early_pointers);
+    // they are there. With no memory left for that, the trace ends here: a destructor
+    // must not throw, and the failure is the program's to report.
+    try {
+        for (long n = first_unshown(); n < taken; ++n) {
+            taken_step& step = last_steps[n % tail_steps];
+            for (const layout_entry& entry : layouts[step.layout].entries) {
+                if (entry.noted != this)
+                    continue;
+                if (is_structure())
+                    step.early.push_back(
+                        {serial_, picture(numbers_of(step, entry), step.state.cells, pointers_of(step))});
+                else
+                    pointers(numbers_of(step, entry), step.early_pointers);
+            }
         }
+    } catch (...) {
+        trace_on = false;
+        views.clear();
     }
     for (layout& each : layouts) {
         for (layout_entry& entry : each.entries) {
