@@ -354,7 +354,7 @@ void trace_detail::step_taken(step_kind kind, const source_place& place, const c
         step_in_rare_case(step);
     step.layout = current_layout;
     step.state.cells.clear();
-    for (auto group = noting_begin; group != noting_end; ++group)
+    for (const auto* group = noting_begin; group != noting_end; ++group)
         group->first->note_all(*group->first, step.state.numbers + group->second, step.state.cells);
     step.number = ++taken;
     step.output_length = output_length();
