@@ -124,6 +124,7 @@ TEST(terminal, step_waits_at_each_step_for_its_keys)
     ASSERT_TRUE(numchain.type("c"));
     ASSERT_TRUE(numchain.shows("**999--"));
     EXPECT_EQ(numchain.occurrences("sum=\"1000\""), 1) << "the rest of the trace, without waits";
+    ASSERT_TRUE(numchain.shows(" (press a key)"));
     ASSERT_TRUE(numchain.type("x"));
     const int status = numchain.end_status();
     ASSERT_TRUE(WIFEXITED(status));
@@ -142,6 +143,7 @@ TEST(terminal, step_q_runs_the_rest_without_the_trace)
     ASSERT_TRUE(numchain.shows("**999--"));
     EXPECT_EQ(numchain.occurrences("sum=1  start2"), 0) << numchain.screen;
     EXPECT_EQ(numchain.occurrences("add(s, l)"), 0);
+    ASSERT_TRUE(numchain.shows(" (press a key)"));
     ASSERT_TRUE(numchain.type("x"));
     EXPECT_EQ(WEXITSTATUS(numchain.end_status()), 0);
 }
