@@ -19,7 +19,8 @@
 inline std::size_t noted_node(nodptr node) { return reinterpret_cast<std::uintptr_t>(node); }
 inline nodptr node_noted(std::size_t noted)
 {
-    return reinterpret_cast<nodptr>(static_cast<std::uintptr_t>(noted));
+    // Only to find the node among the watched: nothing is read through it.
+    return reinterpret_cast<nodptr>(static_cast<std::uintptr_t>(noted)); // NOLINT(performance-no-int-to-ptr)
 }
 
 // The chain from *first to *last. Nodes are only appended, and no node's value or place

@@ -19,7 +19,9 @@
 inline std::size_t noted_node(const plist* node) { return reinterpret_cast<std::uintptr_t>(node); }
 inline const plist* node_noted(std::size_t noted)
 {
-    return reinterpret_cast<const plist*>(static_cast<std::uintptr_t>(noted));
+    // Only to find the block among the watched: nothing is read through it.
+    const auto address = static_cast<std::uintptr_t>(noted);
+    return reinterpret_cast<const plist*>(address); // NOLINT(performance-no-int-to-ptr)
 }
 
 // The ring of the header *list, its blocks numbered from 1 going right, the header 0.

@@ -33,11 +33,12 @@ struct option_entry {
 const option_entry option_table[] = {
     {option_id::help, "help", 'h', "display this help and exit"},
     {option_id::version, "version", '\0', "output version information and exit"},
-    {option_id::trace, "trace", '\0', "write each step of the code on its structure to standard error"},
-    {option_id::step, "step", '\0', "as --trace, and wait for a key after each step when interactive"},
+    {option_id::trace, "trace", '\0', "write each step of the code on its structures to standard error"},
+    {option_id::step, "step", '\0',
+     "as --trace, and wait at each step when interactive: Enter or Space\n"
+     "                 goes on, b shows the step before, c stops the waits, q the trace"},
     {option_id::trace_json, "trace-json", '\0', "write each step to FILE as JSON", "FILE"},
-    {option_id::trace_html, "trace-html", '\0',
-     "write each step to FILE as a page to step through in a browser", "FILE"},
+    {option_id::trace_html, "trace-html", '\0', "write each step to FILE as a page for a browser", "FILE"},
 };
 
 // What getopt_long gives for the option in `row`: its short name, or for a long option
@@ -60,22 +61,16 @@ void show_help(const program_description& program)
                  "first and the program waits for a key at the end; otherwise it writes only\n"
                  "its dialogue.\n\n";
     std::cout << "Options:\n";
-    std::vector<std::string> names;
-    std::size_t column = 0; // where the help texts start, two blanks after the longest names
     for (const option_entry& entry : option_table) {
-        std::string spelled =
-            entry.short_name != '\0' ? std::string("  -") + entry.short_name + ", " : "      ";
-        spelled += std::string("--") + entry.long_name;
-        if (entry.argument != nullptr)
-            spelled += std::string("=") + entry.argument;
-        column = std::max(column, spelled.size() + 2);
-        names.push_back(spelled);
-    }
-    for (std::size_t row = 0; row < std::size(option_table); ++row) {
-        if (option_table[row].help == nullptr)
+        if (entry.help == nullptr)
             continue;
-        names[row].resize(column, ' ');
-        std::cout << names[row] << option_table[row].help << '\n';
+        std::string names =
+            entry.short_name != '\0' ? std::string("  -") + entry.short_name + ", " : "      ";
+        names += std::string("--") + entry.long_name;
+        if (entry.argument != nullptr)
+            names += std::string("=") + entry.argument;
+        names.resize(std::max<std::size_t>(names.size() + 2, 17), ' ');
+        std::cout << names << entry.help << '\n';
     }
     std::cout << "\nExit status:\n"
                  " 0  if all went well,\n";

@@ -5,11 +5,13 @@ numchain takes two numbers of 10^6 and of 10^7 digits, beside bc at 10^6 digits;
 takes two numbers of 10^5 and of 10^6 blocks. Each run is checked, every byte and the status,
 against the model of tools/programs.py, which adds in Python's decimal arithmetic. Both
 adders then run at 10^6 once more with --trace, which must leave standard output and the
-status as they are, take at most twice the time, and write a trace of a few hundred lines;
-and with --trace-html, which must take at most 1.5 times the time and write a page under
-1 MB.
-Wall time is the best of five runs; peak memory is the child's largest
-resident set, as GNU time reports it. Usage: tools/bench.py [program folder], by default build/default/bin.
+status as they are and write a trace of a few hundred lines: numchain in at most 1.5 times
+the time and the memory, numring in at most twice the time and 1.5 times the memory; and
+with --trace-html, which must take at most 1.5 times the time and write a page under 1 MB. Last,
+numring --trace refuses 10^5 blocks, each with a key wait that a pipe skips: its time must
+stay linear, at most twice the untraced run's. Wall time is the best of five runs; peak
+memory is the child's largest resident set, as GNU time reports it. The bench exits 1 if
+a target of the trace is missed; the others are reported. Usage: tools/bench.py [program folder], by default build/default/bin.
 """
 
 import os
@@ -107,11 +109,15 @@ def bench_trace(program, path, expected):
     return seconds, kb, trace.count(b"\n")
 
 
-def print_trace(program, plain, traced, plain_kb, traced_kb, lines):
+def print_trace(program, plain, traced, plain_kb, traced_kb, lines, time_target):
     print(f"  {program + ' --trace 10^6':18}{traced:9.3f}s{traced_kb / 1024:11.1f} MB{lines:>8} lines")
-    print(f"  --trace against none: {traced / plain:.2f} times the time (target at most 2: "
-          f"{verdict(traced / plain <= 2)}), {traced_kb / plain_kb:.2f} times the memory, "
-          f"{lines} lines (target a few hundred: {verdict(lines <= 500)})")
+    print(f"  --trace against none: {traced / plain:.2f} times the time (target at most {time_target}: "
+          f"{asserted(traced / plain <= time_target)}), {traced_kb / plain_kb:.2f} times the memory (target at "
+          f"most 1.5: {asserted(traced_kb / plain_kb <= 1.5)}), {lines} lines (target a few hundred: "
+          f"{asserted(lines <= 500)})")
+
+
+missed = []  # the trace's targets missed: they fail the bench
 
 
 def bench_page(program, path, expected, plain):
@@ -125,12 +131,29 @@ def bench_page(program, path, expected, plain):
         size = os.path.getsize(page)
     print(f"  {program + ' --trace-html':18}{seconds:9.3f}s{kb / 1024:11.1f} MB{size / 1024:>8.0f} KB page")
     print(f"  --trace-html against none: {seconds / plain:.2f} times the time (target at most 1.5: "
-          f"{verdict(seconds / plain <= 1.5)}), a page of {size / 1024:.0f} KB (target under 1 MB: "
-          f"{verdict(size < 1 << 20)})")
+          f"{asserted(seconds / plain <= 1.5)}), a page of {size / 1024:.0f} KB (target under 1 MB: "
+          f"{asserted(size < 1 << 20)})")
 
 
 def verdict(ok):
     return "met" if ok else "MISSED"
+
+
+def asserted(ok):
+    if not ok:
+        missed.append(True)
+    return verdict(ok)
+
+
+def bench_refusals(folder):
+    """numring with 10^5 refused blocks, traced and not: (plain seconds, traced seconds, lines)."""
+    path = os.path.join(folder, "numring-refused")
+    with open(path, "wb") as f:
+        f.write(b"x 1 " * 10**5 + b"-1\n2 -1\n")
+    plain, _, status, out, _ = measure([os.path.join(BIN, "numring")], path)
+    traced, _, traced_status, traced_out, trace = measure([os.path.join(BIN, "numring"), "--trace"], path)
+    check("numring --trace, refused blocks", (traced_status, traced_out), (status, out))
+    return plain, traced, trace.count(b"\n")
 
 
 def main():
@@ -152,7 +175,7 @@ def main():
         print(f"  growth from 10^6 to 10^7: {t7 / t6:.1f} times (target at most 12: {verdict(t7 / t6 <= 12)})")
         per_digit = kb7 * 1024 / 10**7
         print(f"  peak memory at 10^7: {per_digit:.1f} bytes a digit (target at most 40: {verdict(per_digit <= 40)})")
-        print_trace("numchain", t6, tt6, kb6, tkb6, lines6)
+        print_trace("numchain", t6, tt6, kb6, tkb6, lines6, 1.5)
         bench_page("numchain", path6, expected6, t6)
 
         print("numring, two numbers of n blocks each (best of 5)")
@@ -165,9 +188,15 @@ def main():
         print(f"  growth from 10^5 to 10^6: {r6 / r5:.1f} times (target at most 12: {verdict(r6 / r5 <= 12)})")
         per_block = rkb6 * 1024 / 10**6
         print(f"  peak memory at 10^6: {per_block:.1f} bytes a block (target at most 120: {verdict(per_block <= 120)})")
-        print_trace("numring", r6, rt6, rkb6, rtkb6, rlines6)
+        print_trace("numring", r6, rt6, rkb6, rtkb6, rlines6, 2)
         bench_page("numring", rpath6, rexpected6, r6)
+        plain, traced, lines = bench_refusals(folder)
+        print(f"  numring --trace, 10^5 refused blocks: {traced:.3f}s against {plain:.3f}s untraced, "
+              f"{traced / plain:.2f} times (target at most 2: {asserted(traced / plain <= 2)}), {lines} lines "
+              f"(target a few hundred: {asserted(lines <= 500)})")
     print("every sum checked against decimal arithmetic")
+    if missed:
+        sys.exit(f"bench: {len(missed)} target(s) of the trace missed")
 
 
 if __name__ == "__main__":

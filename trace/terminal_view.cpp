@@ -60,7 +60,8 @@ std::string folded(const std::string& line, std::size_t width)
             if (blank != std::string::npos && blank > from)
                 end = blank;
         }
-        rows += line.substr(from, end - from);
+        const std::size_t last = line.find_last_not_of(' ', end - 1);
+        rows += line.substr(from, (last != std::string::npos && last >= from ? last + 1 : end) - from);
         from = line.find_first_not_of(' ', end);
         if (from == std::string::npos)
             return rows;
@@ -105,10 +106,11 @@ private:
             text += '\n';
             dialogue_line_ended();
         }
+        const std::size_t width = terminal_width();
         if (!legend_written_)
-            text += record.legend + '\n';
+            text += folded(record.legend, width) + '\n';
         legend_written_ = true;
-        text += folded(line, terminal_width()) + '\n';
+        text += folded(line, width) + '\n';
         if (!write_to_standard_error(text)) {
             writing_ = false; // the trace is dropped; the dialogue runs to its end
             mark_output_lost();

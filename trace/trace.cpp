@@ -36,6 +36,7 @@ struct layout {
     std::vector<std::pair<const watch_group*, std::size_t>> groups; // and where their notes start
 };
 std::vector<layout> layouts;
+std::size_t current_layout = 0;
 std::vector<const watch_group*> groups;
 bool layout_stale = true;
 // Set whenever the next step has more to do than note: a new layout, the first phase,
@@ -51,7 +52,8 @@ struct taken_step {
         structure_picture picture;
     };
     step_kind kind = step_kind::step;
-    source_place place;
+    const source_place* place = &own_place; // a step's is a static of its TRACE, an event's its own
+    source_place own_place;
     const char* names = "";
     const char* operation = "";
     captured_values values;
@@ -204,7 +206,7 @@ void keep(taken_step& taken_step, long left_out_before)
     step.number_in_phase = taken_step.number;
     step.left_out_before = left_out_before;
     step.kind = taken_step.kind;
-    step.place = {base_name(taken_step.place.file), taken_step.place.line, taken_step.place.function};
+    step.place = {base_name(taken_step.place->file), taken_step.place->line, taken_step.place->function};
     step.operation = taken_step.operation;
     step.values = drawn_values(taken_step.names, taken_step.values);
     step.output_length = taken_step.output_length;
@@ -247,13 +249,18 @@ void close_phase()
 
 void end_trace()
 {
-    note_input();
-    close_phase();
-    end_dialogue_watch();
-    const bool failed = failure_reported();
-    for (const auto& view : views)
-        view->run_ended(record, failed);
     trace_on = false;
+    try {
+        note_input();
+        close_phase();
+        end_dialogue_watch();
+        const bool failed = failure_reported();
+        for (const auto& view : views)
+            view->run_ended(record, failed);
+    } catch (...) {
+        // Memory or standard output failed as the program ended: what the trace still
+        // held is lost with it, and a failure the program met has been reported.
+    }
 }
 
 const char legend[] =
@@ -302,6 +309,7 @@ void new_layout()
             made.groups.emplace_back(group, start);
     }
     layouts.push_back(std::move(made));
+    current_layout = layouts.size() - 1;
     noting_begin = layouts.back().groups.data();
     noting_end = noting_begin + layouts.back().groups.size();
     layout_stale = false;
@@ -311,7 +319,7 @@ void new_layout()
 [[gnu::noinline]] void step_in_rare_case(taken_step& step)
 {
     if (record.phases.empty())
-        trace_detail::open_phase(step.place, "", step.place.function, {});
+        trace_detail::open_phase(*step.place, "", step.place->function, {});
     if (layout_stale)
         new_layout();
     step.early.clear(); // of a watch gone while this room held a step now overwritten
@@ -336,14 +344,19 @@ void trace_detail::step_taken(step_kind kind, const source_place& place, const c
 {
     taken_step& step = *filling;
     step.kind = kind;
-    step.place = place;
+    if (kind == step_kind::event) {
+        step.own_place = place;
+        step.place = &step.own_place;
+    } else {
+        step.place = &place;
+    }
     step.names = names;
     step.operation = operation;
     if (rare_work)
         step_in_rare_case(step);
-    step.layout = layouts.size() - 1;
+    step.layout = current_layout;
     step.state.cells.clear();
-    for (auto group = noting_begin; group != noting_end; ++group)
+    for (const auto* group = noting_begin; group != noting_end; ++group)
         group->first->note_all(*group->first, step.state.numbers + group->second, step.state.cells);
     step.number = ++taken;
     step.output_length = output_length();
@@ -392,18 +405,24 @@ void watch::end_watch()
         return;
     ended_ = true;
     // The steps not shown yet draw this structure, or note these pointers, now, while
-    // they are there.
-    for (long n = first_unshown(); n < taken; ++n) {
-        taken_step& step = last_steps[n % tail_steps];
-        for (const layout_entry& entry : layouts[step.layout].entries) {
-            if (entry.noted != this)
-                continue;
-            if (is_structure())
-                step.early.push_back(
-                    {serial_, picture(numbers_of(step, entry), step.state.cells, pointers_of(step))});
-            else
-                pointers(numbers_of(step, entry), step.early_pointers);
+    // they are there. With no memory left for that, the trace ends here: a destructor
+    // must not throw, and the failure is the program's to report.
+    try {
+        for (long n = first_unshown(); n < taken; ++n) {
+            taken_step& step = last_steps[n % tail_steps];
+            for (const layout_entry& entry : layouts[step.layout].entries) {
+                if (entry.noted != this)
+                    continue;
+                if (is_structure())
+                    step.early.push_back(
+                        {serial_, picture(numbers_of(step, entry), step.state.cells, pointers_of(step))});
+                else
+                    pointers(numbers_of(step, entry), step.early_pointers);
+            }
         }
+    } catch (...) {
+        trace_on = false;
+        views.clear();
     }
     for (layout& each : layouts) {
         for (layout_entry& entry : each.entries) {

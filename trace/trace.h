@@ -103,7 +103,8 @@ struct captured_values {
 
 namespace trace_detail {
 
-// The room for the values of the next step; then step_taken keeps them with the rest.
+// The room for the values of the next step; then step_taken keeps them with the rest. A
+// step's place lives as long as the program, an event's only for the call.
 extern captured_values* next_values;
 void step_taken(step_kind kind, const source_place& place, const char* names, const char* operation);
 void open_phase(const source_place& place, const char* names, const char* title,

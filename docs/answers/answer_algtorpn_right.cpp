@@ -55,8 +55,8 @@ std::int8_t priority(signed char c)
 std::int16_t compare2(signed char comp1, signed char comp2)
 {
     // Widened: std::int8_t is a character type, and a priority is a number.
-    const std::int16_t stacked = priority(comp1);
-    const std::int16_t incoming = priority(comp2);
+    const std::int16_t stacked = std::int16_t{priority(comp1)};
+    const std::int16_t incoming = std::int16_t{priority(comp2)};
     TRACE(stacked > incoming ? "compare2: stacked > incoming, comp1 goes first"
                              : "compare2: stacked <= incoming, comp1 stays",
           comp1, comp2, stacked, incoming);
