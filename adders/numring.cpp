@@ -24,7 +24,6 @@
 #include "ring.h"
 #include "ring_trace.h"
 
-#include <cctype>
 #include <charconv>
 #include <cstdint>
 #include <iostream>
@@ -68,23 +67,23 @@ bool decimal_value(const std::string& word, std::int16_t& number)
     return error == std::errc() && end == last;
 }
 
-// Skips the white space before the next entry, flushing std::cout whenever the next
-// character has not arrived yet. So every prompt shows before the program waits for
-// input, while entries that are already at hand, as in a pipe, cost no write apiece.
-// Gives false at the end of input: a terminal reports it only once, so it must not be
-// read for again.
+// The white space between entries, as std::cin >> word tells it: the classic six
+// characters, whatever the locale. std::isspace follows the locale, and so might take a
+// byte above 127 for a blank in an 8-bit one.
+bool is_blank(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// Skips the white space before the next entry. Gives false at the end of input: a
+// terminal reports it only once, so it must not be read for again.
 bool skip_to_entry()
 {
     if (std::cin.eof()) // the last word ran up to the end
         return false;
     std::streambuf& input = *std::cin.rdbuf();
     for (;;) {
-        if (input.in_avail() <= 0)
-            std::cout.flush();
         const int c = input.sgetc(); // a character's code 0 to 255, or eof
         if (c == std::char_traits<char>::eof())
             return false;
-        if (!std::isspace(c))
+        if (!is_blank(c))
             return true;
         input.sbumpc();
     }
@@ -201,7 +200,6 @@ int input_ended()
 int main(int argc, char* argv[])
 try {
     start_program(argc, argv, this_program);
-    std::cin.tie(nullptr); // skip_to_entry flushes the prompts, and only when it must
     plist* list1;
     plist* list2;
     plist* list3;

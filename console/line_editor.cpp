@@ -1,0 +1,240 @@
+#include "line_editor.h"
+
+#include "standard_streams.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cwchar>
+
+#include <histedit.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+// The terminal's modes as the program found them, to be put back on every way out; the
+// signal handlers read them, so they are set once, before any handler is installed.
+termios found_modes;
+// The dialogue's modes between lines: libedit's own for its edits, less canonical mode
+// and echo, so that type-ahead waits unechoed in the terminal, unlimited in length,
+// until the editor draws it after its prompt.
+termios dialogue_modes;
+
+EditLine* editor = nullptr;
+History* history_of_the_run = nullptr;
+std::string current_prompt;
+int read_error = 0; // errno of a failed read of the terminal, for the report
+
+volatile std::sig_atomic_t continued = 0; // SIGCONT came: draw the prompt and line again
+volatile std::sig_atomic_t resized = 0;   // SIGWINCH came: the editor learns the new width
+
+void install(int signal_number, void (*handler)(int))
+{
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(signal_number, &action, nullptr);
+}
+
+// Lets the signal take its default action now, not after the handler returns.
+void deliver_by_default(int signal_number)
+{
+    install(signal_number, SIG_DFL);
+    sigset_t this_signal;
+    sigemptyset(&this_signal);
+    sigaddset(&this_signal, signal_number);
+    sigprocmask(SIG_UNBLOCK, &this_signal, nullptr);
+    raise(signal_number);
+}
+
+// Ctrl-C, Ctrl-\, a hang-up or a kill: the terminal goes back to the shell's modes, and
+// the signal ends the program as it would have.
+void on_ending_signal(int signal_number)
+{
+    restore_terminal_modes();
+    deliver_by_default(signal_number);
+}
+
+// Ctrl-Z: the shell gets its modes back while the program is stopped; after fg the
+// program takes the modes it had again, and the editor draws its line again.
+void on_stop(int signal_number)
+{
+    const int saved_errno = errno;
+    termios modes_now;
+    const bool known = tcgetattr(STDIN_FILENO, &modes_now) == 0;
+    restore_terminal_modes();
+    deliver_by_default(signal_number); // stops here until the program is continued
+    install(signal_number, on_stop);
+    if (known)
+        tcsetattr(STDIN_FILENO, TCSANOW, &modes_now);
+    continued = 1;
+    errno = saved_errno;
+}
+
+// A stop from outside (SIGSTOP) takes no handler, and the shell may have put its own
+// modes on the terminal meanwhile: the dialogue's come back.
+void on_continue(int)
+{
+    const int saved_errno = errno;
+    tcsetattr(STDIN_FILENO, TCSANOW, &dialogue_modes);
+    continued = 1;
+    errno = saved_errno;
+}
+
+void on_resize(int) { resized = 1; }
+
+// A signal that the program's caller ignores (trap '' INT, nohup) is left ignored.
+void take_over(int signal_number, void (*handler)(int))
+{
+    struct sigaction previous {};
+    sigaction(signal_number, nullptr, &previous);
+    if (previous.sa_handler != SIG_IGN)
+        install(signal_number, handler);
+}
+
+void install_signal_handlers()
+{
+    for (const int ending : {SIGINT, SIGQUIT, SIGTERM, SIGHUP})
+        take_over(ending, on_ending_signal);
+    take_over(SIGTSTP, on_stop);
+    install(SIGCONT, on_continue);
+    install(SIGWINCH, on_resize);
+}
+
+// Reads one character for the editor, one byte at a time, so that whatever the editor has
+// not asked for yet stays in the terminal, where a key wait discards type-ahead.
+// Between the bytes it waits with the signals that ask for a redraw let through, and only
+// there: so a Ctrl-Z, a continue or a new width is seen at once and never missed.
+int read_character(EditLine* el, wchar_t* c)
+{
+    sigset_t redraw_signals;
+    sigemptyset(&redraw_signals);
+    for (const int s : {SIGTSTP, SIGCONT, SIGWINCH})
+        sigaddset(&redraw_signals, s);
+    sigset_t outside;
+    sigprocmask(SIG_BLOCK, &redraw_signals, &outside);
+    std::mbstate_t state{};
+    int result = 0;
+    for (;;) {
+        if (resized != 0) {
+            resized = 0;
+            el_resize(el);
+            el_set(el, EL_REFRESH);
+        }
+        if (continued != 0) {
+            continued = 0;
+            el_set(el, EL_REFRESH);
+        }
+        pollfd terminal{STDIN_FILENO, POLLIN, 0};
+        if (ppoll(&terminal, 1, nullptr, &outside) < 0) {
+            if (errno == EINTR)
+                continue;
+            read_error = errno;
+            result = -1;
+            break;
+        }
+        char byte;
+        const ssize_t got = read(STDIN_FILENO, &byte, 1);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (got <= 0) {
+            read_error = got < 0 ? errno : 0;
+            result = got < 0 ? -1 : 0;
+            break;
+        }
+        // The locale says how bytes make a character. A byte that starts none (in the C
+        // locale, one above 127) is dropped, as libedit's own reader drops it.
+        const std::size_t taken = std::mbrtowc(c, &byte, 1, &state);
+        if (taken == static_cast<std::size_t>(-2))
+            continue;
+        if (taken == static_cast<std::size_t>(-1)) {
+            state = std::mbstate_t{};
+            continue;
+        }
+        result = 1;
+        break;
+    }
+    sigprocmask(SIG_SETMASK, &outside, nullptr);
+    return result;
+}
+
+const char* prompt_of(EditLine*) { return current_prompt.c_str(); }
+
+// Ctrl-D: on an empty line the end of input, as the terminal's own Ctrl-D is; inside a
+// line it deletes the character under the cursor, and at the end of a line it does
+// nothing but ring the bell, as in a shell.
+unsigned char end_or_delete(EditLine* el, int)
+{
+    const LineInfo* line = el_line(el);
+    if (line->buffer == line->lastchar)
+        return CC_EOF;
+    if (line->cursor == line->lastchar)
+        return CC_ERROR;
+    el_cursor(el, 1);
+    el_deletestr(el, 1);
+    return CC_REFRESH;
+}
+
+void restore_at_exit() { restore_terminal_modes(); }
+
+} // namespace
+
+void start_line_editor()
+{
+    if (editor != nullptr || isatty(STDIN_FILENO) != 1 || isatty(STDOUT_FILENO) != 1 ||
+        tcgetattr(STDIN_FILENO, &found_modes) != 0)
+        return;
+    editor = el_init("listexercises", stdin, stdout, stderr);
+    if (editor == nullptr)
+        return;
+    el_set(editor, EL_EDITOR, "emacs");
+    el_set(editor, EL_PROMPT, prompt_of);
+    el_set(editor, EL_GETCFN, read_character);
+    history_of_the_run = history_init();
+    HistEvent event;
+    history(history_of_the_run, &event, H_SETSIZE, 1000);
+    el_set(editor, EL_HIST, history, history_of_the_run);
+    // The keys a shell's line editor gives: Ctrl-U cuts back to the start of the line, as
+    // the terminal's own Ctrl-U does; Home and End as most terminals send them too.
+    el_set(editor, EL_BIND, "^U", "vi-kill-line-prev", nullptr);
+    el_set(editor, EL_BIND, "^W", "ed-delete-prev-word", nullptr);
+    el_set(editor, EL_BIND, "^R", "em-inc-search-prev", nullptr);
+    el_set(editor, EL_BIND, "\033[1~", "ed-move-to-beg", nullptr);
+    el_set(editor, EL_BIND, "\033[4~", "ed-move-to-end", nullptr);
+    el_set(editor, EL_ADDFN, "end-or-delete", "end of input on an empty line, else delete", end_or_delete);
+    el_set(editor, EL_BIND, "^D", "end-or-delete", nullptr);
+    std::atexit(restore_at_exit);
+    install_signal_handlers();
+    // libedit puts its "execution" modes on the terminal between lines: with canonical
+    // mode and echo gone from them, they are the dialogue's, applied from now on.
+    el_set(editor, EL_SETTY, "-x", "-icanon", "-echo", nullptr);
+    tcgetattr(STDIN_FILENO, &dialogue_modes);
+}
+
+bool line_editor_started() { return editor != nullptr; }
+
+bool edit_line(const std::string& prompt, std::string& line)
+{
+    current_prompt = prompt;
+    int count = 0;
+    const char* typed = el_gets(editor, &count);
+    if (count < 0 && read_error != 0)
+        throw stream_failure(stream_failure::direction::reading, read_error);
+    if (typed == nullptr || count <= 0)
+        return false;
+    line.assign(typed, static_cast<std::size_t>(count));
+    if (line.size() > 1) { // the line without its line end
+        HistEvent event;
+        history(history_of_the_run, &event, H_ENTER, line.substr(0, line.size() - 1).c_str());
+    }
+    return true;
+}
+
+void restore_terminal_modes()
+{
+    if (editor != nullptr)
+        tcsetattr(STDIN_FILENO, TCSANOW, &found_modes);
+}
