@@ -221,6 +221,7 @@ bool key_can_be_awaited()
 void take_key()
 {
     tcflush(STDIN_FILENO, TCIFLUSH);
+    discard_typed_ahead();
     key_mode_guard guard;
     key_hint hint_while_waiting;
     read_key();

@@ -104,21 +104,33 @@ void install_signal_handlers()
     install(SIGWINCH, on_resize);
 }
 
-// Reads one character for the editor, one byte at a time, so that whatever the editor has
-// not asked for yet stays in the terminal, where a key wait discards type-ahead.
-// Between the bytes it waits with the signals that ask for a redraw let through, and only
-// there: so a Ctrl-Z, a continue or a new width is seen at once and never missed.
-int read_character(EditLine* el, wchar_t* c)
+// What the terminal has sent and the editor has not taken yet: a paste comes in blocks,
+// not a system call a byte. A key wait discards it with the terminal's own type-ahead.
+struct typed_ahead {
+    char bytes[4096];
+    std::size_t first = 0;
+    std::size_t end = 0;
+};
+typed_ahead unread;
+
+// The signals after which the editor draws again. They are blocked while a line is
+// edited, but for the wait for the next bytes: so each is seen there at once, and the
+// editor is never caught drawing.
+sigset_t redraw_signals()
 {
-    sigset_t redraw_signals;
-    sigemptyset(&redraw_signals);
+    sigset_t set;
+    sigemptyset(&set);
     for (const int s : {SIGTSTP, SIGCONT, SIGWINCH})
-        sigaddset(&redraw_signals, s);
-    sigset_t outside;
-    sigprocmask(SIG_BLOCK, &redraw_signals, &outside);
-    std::mbstate_t state{};
-    int result = 0;
-    for (;;) {
+        sigaddset(&set, s);
+    return set;
+}
+
+sigset_t outside_the_editor; // the signal mask of the caller of edit_line
+
+// Gives the next byte from the terminal; 0 at its end, -1 on a failure, else 1.
+int next_byte(EditLine* el, char& byte)
+{
+    while (unread.first == unread.end) {
         if (resized != 0) {
             resized = 0;
             el_resize(el);
@@ -129,24 +141,37 @@ int read_character(EditLine* el, wchar_t* c)
             el_set(el, EL_REFRESH);
         }
         pollfd terminal{STDIN_FILENO, POLLIN, 0};
-        if (ppoll(&terminal, 1, nullptr, &outside) < 0) {
+        if (ppoll(&terminal, 1, nullptr, &outside_the_editor) < 0) {
             if (errno == EINTR)
                 continue;
             read_error = errno;
-            result = -1;
-            break;
+            return -1;
         }
-        char byte;
-        const ssize_t got = read(STDIN_FILENO, &byte, 1);
+        const ssize_t got = read(STDIN_FILENO, unread.bytes, sizeof unread.bytes);
         if (got < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
         if (got <= 0) {
             read_error = got < 0 ? errno : 0;
-            result = got < 0 ? -1 : 0;
-            break;
+            return got < 0 ? -1 : 0;
         }
-        // The locale says how bytes make a character. A byte that starts none (in the C
-        // locale, one above 127) is dropped, as libedit's own reader drops it.
+        unread.first = 0;
+        unread.end = static_cast<std::size_t>(got);
+    }
+    byte = unread.bytes[unread.first++];
+    return 1;
+}
+
+// Reads one character for the editor. The locale says how bytes make a character; a byte
+// that starts none (in the C locale, one above 127) is dropped, as libedit's own reader
+// drops it.
+int read_character(EditLine* el, wchar_t* c)
+{
+    std::mbstate_t state{};
+    for (;;) {
+        char byte;
+        const int got = next_byte(el, byte);
+        if (got <= 0)
+            return got;
         const std::size_t taken = std::mbrtowc(c, &byte, 1, &state);
         if (taken == static_cast<std::size_t>(-2))
             continue;
@@ -154,11 +179,8 @@ int read_character(EditLine* el, wchar_t* c)
             state = std::mbstate_t{};
             continue;
         }
-        result = 1;
-        break;
+        return 1;
     }
-    sigprocmask(SIG_SETMASK, &outside, nullptr);
-    return result;
 }
 
 const char* prompt_of(EditLine*) { return current_prompt.c_str(); }
@@ -219,8 +241,11 @@ bool line_editor_started() { return editor != nullptr; }
 bool edit_line(const std::string& prompt, std::string& line)
 {
     current_prompt = prompt;
+    const sigset_t blocked = redraw_signals();
+    sigprocmask(SIG_BLOCK, &blocked, &outside_the_editor);
     int count = 0;
     const char* typed = el_gets(editor, &count);
+    sigprocmask(SIG_SETMASK, &outside_the_editor, nullptr);
     if (count < 0 && read_error != 0)
         throw stream_failure(stream_failure::direction::reading, read_error);
     if (typed == nullptr || count <= 0)
@@ -232,6 +257,8 @@ bool edit_line(const std::string& prompt, std::string& line)
     }
     return true;
 }
+
+void discard_typed_ahead() { unread.first = unread.end = 0; }
 
 void restore_terminal_modes()
 {

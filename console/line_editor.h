@@ -29,5 +29,9 @@ bool line_editor_started();
 // at the end of input: Ctrl-D on an empty line.
 bool edit_line(const std::string& prompt, std::string& line);
 
+// Drops what the terminal has sent and the editor has not read yet, as a key wait drops
+// the type-ahead that the terminal holds.
+void discard_typed_ahead();
+
 // Puts the terminal back in the modes the program found. Safe in a signal handler.
 void restore_terminal_modes();

@@ -259,11 +259,11 @@ TEST(numring_terminal, prompts_before_each_entry_and_waits_for_a_key_after_a_ref
     EXPECT_EQ(numring.screen.find('q'), std::string::npos) << "the keys are not echoed";
 }
 
-// One Ctrl-D at the start of a line ends the input, and so does a second one behind a
-// word: the program must not wait for more.
+// Ctrl-D on an empty line ends the input: at the start of a line, or once Ctrl-U has
+// emptied it. The program must not wait for more.
 TEST(numring_terminal, end_of_input_key_ends_the_dialogue)
 {
-    for (const std::string& typed : {std::string("5\n\x04"), std::string("5\x04\x04")}) {
+    for (const std::string& typed : {std::string("5\n\x04"), std::string("5\n7\x15\x04")}) {
         terminal_session numring("numring");
         ASSERT_TRUE(numring.shows(prompt));
         ASSERT_TRUE(numring.type(typed));
