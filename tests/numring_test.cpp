@@ -9,6 +9,9 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <random>
 #include <sstream>
 #include <string>
@@ -171,6 +174,72 @@ TEST_P(numring_refusal, trace_changes_no_output)
 
 INSTANTIATE_TEST_SUITE_P(table, numring_refusal, testing::ValuesIn(refused_words),
                          [](const testing::TestParamInfo<refused_word>& row) { return row.param.name; });
+
+// ---- The locale ------------------------------------------------------------------------
+
+// A Latin-1 locale, made with localedef in a folder of its own for as long as it lives;
+// LOCPATH names the folder to a program. Its sources are Debian's package locales.
+class latin1_locale {
+public:
+    latin1_locale()
+    {
+        char pattern[] = "/tmp/numring_locale_XXXXXX";
+        if (mkdtemp(pattern) == nullptr)
+            return;
+        folder_ = pattern;
+        const std::string make =
+            "localedef -i en_US -f ISO-8859-1 " + folder_ + "/" + name + " >/dev/null 2>&1";
+        if (std::system(make.c_str()) != 0)
+            return;
+        // A locale that cannot be loaded falls back to C without a word: so it is tried.
+        const std::string charmap = "LOCPATH=" + folder_ + " LC_ALL=" + name + " locale charmap 2>/dev/null";
+        FILE* answer = popen(charmap.c_str(), "r");
+        char line[64] = "";
+        if (answer != nullptr) {
+            made_ = std::fgets(line, sizeof line, answer) != nullptr && std::string(line) == "ISO-8859-1\n";
+            pclose(answer);
+        }
+    }
+    ~latin1_locale()
+    {
+        if (!folder_.empty())
+            std::filesystem::remove_all(folder_);
+    }
+    latin1_locale(const latin1_locale&) = delete;
+    latin1_locale& operator=(const latin1_locale&) = delete;
+
+    bool made() const { return made_; }
+    const std::string& folder() const { return folder_; }
+
+    static constexpr const char* name = "en_US.ISO-8859-1";
+
+private:
+    std::string folder_;
+    bool made_ = false;
+};
+
+// Setting the locale, which the line editor needs, changes nothing numring computes. In
+// Latin-1 the byte 0xA0 is a no-break space, and a C library may count it as white space;
+// numring tells the blanks between entries itself, so in every locale "2\xa0" "3" stays
+// one word, and is refused.
+TEST(numring_locale, byte_a0_is_no_blank_in_any_locale)
+{
+    const latin1_locale latin1;
+    ASSERT_TRUE(latin1.made()) << "localedef could not make " << latin1_locale::name
+                               << " (Debian's package locales holds what it needs)";
+    const std::string typed = "1 2\xa0"s + "3 -1\n3 -1\n";
+    const std::string written =
+        first_label + taken(1) + refused + taken(1) + second_label + taken(2) + sum_label + "004";
+    for (const char* locale : {"C", "C.UTF-8", latin1_locale::name}) {
+        SCOPED_TRACE(locale);
+        setenv("LC_ALL", locale, 1);
+        if (locale == latin1_locale::name)
+            setenv("LOCPATH", latin1.folder().c_str(), 1);
+        expect_run("numring", typed, written, 0);
+        unsetenv("LOCPATH");
+        unsetenv("LC_ALL");
+    }
+}
 
 // ---- Long numbers ---------------------------------------------------------------------
 
