@@ -2,13 +2,17 @@
 
 #include "standard_streams.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <cwchar>
 
 #include <histedit.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -29,6 +33,11 @@ int read_error = 0; // errno of a failed read of the terminal, for the report
 
 volatile std::sig_atomic_t continued = 0; // SIGCONT came: draw the prompt and line again
 volatile std::sig_atomic_t resized = 0;   // SIGWINCH came: the editor learns the new width
+
+void write_to_terminal(const char* bytes, std::size_t count)
+{
+    [[maybe_unused]] const ssize_t ignored = write(STDOUT_FILENO, bytes, count);
+}
 
 void install(int signal_number, void (*handler)(int))
 {
@@ -127,14 +136,46 @@ sigset_t redraw_signals()
 
 sigset_t outside_the_editor; // the signal mask of the caller of edit_line
 
+// Whether the terminal takes escape sequences: TERM names one, and not the dumb one.
+bool terminal_has_escapes()
+{
+    const char* term = std::getenv("TERM");
+    return term != nullptr && term[0] != '\0' && std::strcmp(term, "dumb") != 0;
+}
+
+// After a change of width the terminal has flowed its lines anew, and the cursor stands
+// as many rows below the start of the prompt as the text before it fills in the new
+// width. The editor draws its line again from there, after the rest is cleared.
+void draw_again_in_the_new_width(EditLine* el)
+{
+    el_resize(el);
+    winsize size{};
+    std::size_t rows_up = 0;
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
+        std::size_t columns = current_prompt.size();
+        const LineInfoW* line = el_wline(el);
+        for (const wchar_t* c = line->buffer; c != line->cursor; ++c)
+            columns += static_cast<std::size_t>(std::max(wcwidth(*c), 0));
+        rows_up = columns / size.ws_col;
+    }
+    if (terminal_has_escapes()) {
+        char back[32];
+        const int length = rows_up > 0 ? std::snprintf(back, sizeof back, "\x1b[%zuA\r\x1b[J", rows_up)
+                                       : std::snprintf(back, sizeof back, "\r\x1b[J");
+        write_to_terminal(back, static_cast<std::size_t>(length));
+    } else {
+        write_to_terminal("\r", 1);
+    }
+    el_set(el, EL_REFRESH);
+}
+
 // Gives the next byte from the terminal; 0 at its end, -1 on a failure, else 1.
 int next_byte(EditLine* el, char& byte)
 {
     while (unread.first == unread.end) {
         if (resized != 0) {
             resized = 0;
-            el_resize(el);
-            el_set(el, EL_REFRESH);
+            draw_again_in_the_new_width(el);
         }
         if (continued != 0) {
             continued = 0;
