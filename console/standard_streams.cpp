@@ -162,12 +162,11 @@ private:
         std::size_t kept = 0;
         for (std::size_t k = 0; k < n; ++k) {
             const unsigned char code = static_cast<unsigned char>(bytes[k]);
+            const bool c1_byte = code >= 0x80 && code <= 0x9f;
             char shown = bytes[k];
-            if (is_c0_control(code)) {
+            if (is_c0_control(code) || (c1_byte && !utf8_)) {
                 shown = '?';
-            } else if (!utf8_ && code >= 0x80 && code <= 0x9f) {
-                shown = '?';
-            } else if (utf8_ && code >= 0x80 && code <= 0x9f && last_shown_ == 0xc2) {
+            } else if (c1_byte && last_shown_ == 0xc2) {
                 // C2 and this byte are one C1 control. When C2 went out with the block
                 // before, the terminal takes it for a broken character and shows '?' too.
                 shown = '?';
@@ -309,7 +308,6 @@ private:
         return traits_type::to_int_type(*gptr());
     }
 
-private:
     std::vector<char> block_;
     std::string line_; // the line edited last, once the editor reads the terminal
     output_buffer* const output_;

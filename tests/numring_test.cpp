@@ -8,8 +8,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <clocale>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -18,7 +18,10 @@
 #include <thread>
 #include <vector>
 
+#include <spawn.h>
 #include <sys/wait.h>
+
+extern char** environ; // NOLINT(readability-redundant-declaration)
 
 namespace {
 
@@ -187,18 +190,22 @@ public:
         if (mkdtemp(pattern) == nullptr)
             return;
         folder_ = pattern;
-        const std::string make =
-            "localedef -i en_US -f ISO-8859-1 " + folder_ + "/" + name + " >/dev/null 2>&1";
-        if (std::system(make.c_str()) != 0)
+        std::vector<std::string> words = {"localedef", "-i",         "en_US",
+                                          "-f",        "ISO-8859-1", folder_ + "/" + name};
+        std::vector<char*> make;
+        for (std::string& word : words)
+            make.push_back(word.data());
+        make.push_back(nullptr);
+        pid_t pid = 0;
+        int status = -1;
+        if (posix_spawnp(&pid, make[0], nullptr, nullptr, make.data(), environ) != 0 ||
+            waitpid(pid, &status, 0) != pid || status != 0)
             return;
         // A locale that cannot be loaded falls back to C without a word: so it is tried.
-        const std::string charmap = "LOCPATH=" + folder_ + " LC_ALL=" + name + " locale charmap 2>/dev/null";
-        FILE* answer = popen(charmap.c_str(), "r");
-        char line[64] = "";
-        if (answer != nullptr) {
-            made_ = std::fgets(line, sizeof line, answer) != nullptr && std::string(line) == "ISO-8859-1\n";
-            pclose(answer);
-        }
+        setenv("LOCPATH", folder_.c_str(), 1);
+        made_ = std::setlocale(LC_CTYPE, name) != nullptr;
+        std::setlocale(LC_CTYPE, "C");
+        unsetenv("LOCPATH");
     }
     ~latin1_locale()
     {

@@ -108,10 +108,8 @@ bool terminal_session::type(const std::string& keys, std::chrono::seconds patien
         const ssize_t written = write(master_, keys.data() + sent, keys.size() - sent);
         if (written > 0)
             sent += static_cast<std::size_t>(written);
-        else if (written < 0 && errno != EAGAIN && errno != EINTR)
-            break;
-        else if (!collect(10ms))
-            break;
+        else if ((written < 0 && errno != EAGAIN && errno != EINTR) || !collect(10ms))
+            break; // the terminal is gone, or will take no more now: collecting makes room
     }
     fcntl(master_, F_SETFL, flags);
     return sent == keys.size();
