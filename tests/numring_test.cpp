@@ -193,6 +193,7 @@ public:
         std::vector<std::string> words = {"localedef", "-i",         "en_US",
                                           "-f",        "ISO-8859-1", folder_ + "/" + name};
         std::vector<char*> make;
+        make.reserve(words.size() + 1);
         for (std::string& word : words)
             make.push_back(word.data());
         make.push_back(nullptr);
