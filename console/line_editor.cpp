@@ -21,10 +21,13 @@ namespace {
 // The terminal's modes as the program found them, to be put back on every way out; the
 // signal handlers read them, so they are set once, before any handler is installed.
 termios found_modes;
-// The dialogue's modes between lines: libedit's own for its edits, less canonical mode
-// and echo, so that type-ahead waits unechoed in the terminal, unlimited in length,
-// until the editor draws it after its prompt.
+// The dialogue's modes between lines: the modes found, less canonical mode and echo, so
+// that type-ahead waits unechoed in the terminal, unlimited in length, until the editor
+// draws it after its prompt. While a line is edited, libedit's own modes hold.
 termios dialogue_modes;
+termios editing_modes;
+bool editing_modes_known = false;
+volatile std::sig_atomic_t editing = 0; // a line is being edited
 
 EditLine* editor = nullptr;
 History* history_of_the_run = nullptr;
@@ -84,11 +87,11 @@ void on_stop(int signal_number)
 }
 
 // A stop from outside (SIGSTOP) takes no handler, and the shell may have put its own
-// modes on the terminal meanwhile: the dialogue's come back.
+// modes on the terminal meanwhile: the dialogue's or the editor's come back.
 void on_continue(int)
 {
     const int saved_errno = errno;
-    tcsetattr(STDIN_FILENO, TCSANOW, &dialogue_modes);
+    tcsetattr(STDIN_FILENO, TCSANOW, editing != 0 && editing_modes_known ? &editing_modes : &dialogue_modes);
     continued = 1;
     errno = saved_errno;
 }
@@ -207,6 +210,9 @@ int next_byte(EditLine* el, char& byte)
 // drops it.
 int read_character(EditLine* el, wchar_t* c)
 {
+    // libedit has put its modes on the terminal by now; they are the same for every line.
+    if (!editing_modes_known)
+        editing_modes_known = tcgetattr(STDIN_FILENO, &editing_modes) == 0;
     std::mbstate_t state{};
     for (;;) {
         char byte;
@@ -285,7 +291,9 @@ bool edit_line(const std::string& prompt, std::string& line)
     const sigset_t blocked = redraw_signals();
     sigprocmask(SIG_BLOCK, &blocked, &outside_the_editor);
     int count = 0;
+    editing = 1;
     const char* typed = el_gets(editor, &count);
+    editing = 0;
     sigprocmask(SIG_SETMASK, &outside_the_editor, nullptr);
     if (count < 0 && read_error != 0)
         throw stream_failure(stream_failure::direction::reading, read_error);

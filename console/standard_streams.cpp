@@ -329,8 +329,8 @@ bool utf8_locale() { return utf8; }
 void install_standard_streams()
 {
     // The locale tells the line editor, and the filter of what reaches a terminal, how
-    // bytes make characters. Only LC_CTYPE is taken, and nothing a program computes reads
-    // it: numbers are written and read in the classic form whatever the locale.
+    // bytes make characters. Only LC_CTYPE is taken, and nothing that a program computes
+    // reads it: the streams keep the classic locale, and numring tells blanks itself.
     std::setlocale(LC_CTYPE, "");
     utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
     const bool output_to_terminal = isatty(STDOUT_FILENO) == 1;
