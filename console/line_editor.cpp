@@ -290,6 +290,13 @@ bool edit_line(const std::string& prompt, std::string& line)
     current_prompt = prompt;
     const sigset_t blocked = redraw_signals();
     sigprocmask(SIG_BLOCK, &blocked, &outside_the_editor);
+    // A continue or a new width before the line began needs no drawing again: the editor
+    // draws the line from the start now, in the width it learns here.
+    continued = 0;
+    if (resized != 0) {
+        resized = 0;
+        el_resize(editor);
+    }
     int count = 0;
     editing = 1;
     const char* typed = el_gets(editor, &count);

@@ -598,4 +598,35 @@ TEST(terminal, ctrl_z_and_fg_bring_back_the_prompt_and_the_line)
     EXPECT_TRUE(WIFEXITED(bash.end_status()));
 }
 
+// A Ctrl-Z at a key wait between two lines: after fg the wait goes on, and the prompt of
+// the next line is drawn once, not once more for the continue that came before it.
+TEST(terminal, ctrl_z_at_a_key_wait_leaves_the_next_prompt_drawn_once)
+{
+    session_setup shell;
+    shell.interactive_shell = true;
+    terminal_session bash("numring", shell);
+    ASSERT_TRUE(bash.shows("$ "));
+    ASSERT_TRUE(bash.type(program_command("numring") + "\n"));
+    ASSERT_TRUE(bash.shows("one block(3 digit):"));
+    ASSERT_TRUE(bash.edits_lines());
+    ASSERT_TRUE(bash.type("1000\n"));
+    ASSERT_TRUE(bash.shows("block is illegal.enter again." + hint));
+    ASSERT_TRUE(bash.type("\x1a"));
+    ASSERT_TRUE(bash.shows("$ ", 2)) << quoted(bash.screen);
+    ASSERT_TRUE(bash.type("fg\n"));
+    ASSERT_TRUE(bash.shows(hint, 2)) << quoted(bash.screen);
+    const std::size_t before_key = bash.screen.size();
+    ASSERT_TRUE(bash.type("q"));
+    ASSERT_TRUE(bash.shows("one block(3 digit):", 2));
+    ASSERT_TRUE(bash.type("5\n"));
+    ASSERT_TRUE(bash.shows("one block(3 digit):", 3));
+    const std::string after_key = bash.screen.substr(before_key);
+    EXPECT_EQ(after_key.find("one block(3 digit):"), after_key.rfind("one block(3 digit):5"))
+        << quoted(after_key);
+    ASSERT_TRUE(bash.type("\x03"));
+    ASSERT_TRUE(bash.shows("$ ", 3));
+    ASSERT_TRUE(bash.type("exit\n"));
+    EXPECT_TRUE(WIFEXITED(bash.end_status()));
+}
+
 } // namespace
