@@ -1,8 +1,10 @@
 // The programs at a real terminal (a pseudo-terminal): the screen is cleared, the key at
 // the end is awaited, not echoed, and taken whole, and the terminal's modes come back as
-// they were, also when Ctrl-C ends the wait. What comes from the input cannot drive the
-// terminal, and with input piped in nothing is cleared or awaited. The session itself
-// must keep the status of a program it has found ended.
+// they were, also when Ctrl-C ends the wait. Typed lines go through the line editor:
+// edited, recalled, of any length, and read as the same lines piped in; Ctrl-C, Ctrl-D
+// and Ctrl-Z with fg at a prompt. What comes from the input cannot drive the terminal,
+// and with input piped in nothing is cleared or awaited. The session itself must keep
+// the status of a program it has found ended.
 
 #include "terminal_session.h"
 
