@@ -35,17 +35,16 @@
 // of 4 KiB, and the first touch of a node is what the adders' time goes in. Where the
 // system has no huge pages for it, the advice is ignored and the block is made of
 // ordinary pages, as the smaller blocks are.
+template <std::size_t node_size>
 class node_pool {
 public:
-    explicit node_pool(std::size_t node_size) : node_size_(node_size) {}
-
     // Throws std::bad_alloc when the system gives no more memory.
     void* allocate()
     {
-        if (static_cast<std::size_t>(end_ - next_) < node_size_)
+        if (static_cast<std::size_t>(end_ - next_) < node_size)
             take_block();
         void* const node = next_;
-        next_ += node_size_;
+        next_ += node_size;
         return node;
     }
 
@@ -55,7 +54,8 @@ private:
     // Past this a block stops growing: a long sum wastes at most this much address space.
     static constexpr std::size_t largest_block = std::size_t{64} << 20;
 
-    void take_block()
+    // Called once a block: kept out of allocate, whose every call it would otherwise slow.
+    [[gnu::noinline]] void take_block()
     {
         next_ = block_size_ < huge_page ? static_cast<char*>(::operator new(block_size_))
                                         : map_in_huge_pages(block_size_);
@@ -84,7 +84,6 @@ private:
         return first + before;
     }
 
-    const std::size_t node_size_;
     std::size_t block_size_ = first_block;
     char* next_ = nullptr; // the room not handed out yet in the current block: next_ .. end_
     char* end_ = nullptr;
@@ -96,7 +95,7 @@ template <typename Node>
 void* new_node([[maybe_unused]] std::size_t size)
 {
 #if NODES_FROM_POOL
-    static node_pool pool(sizeof(Node));
+    static node_pool<sizeof(Node)> pool; // constant-initialised: no guard on each call
     return pool.allocate();
 #else
     return ::operator new(size);
