@@ -51,8 +51,9 @@ public:
 private:
     static constexpr std::size_t first_block = std::size_t{64} << 10;
     static constexpr std::size_t huge_page = std::size_t{2} << 20;
-    // Past this a block stops growing: a long sum wastes at most this much address space.
-    static constexpr std::size_t largest_block = std::size_t{64} << 20;
+    // Past this a block stops growing: the room reserved and not yet used, which counts
+    // against any limit on the address space, stays under 16 MiB.
+    static constexpr std::size_t largest_block = std::size_t{16} << 20;
 
     // Called once a block: kept out of allocate, whose every call it would otherwise slow.
     [[gnu::noinline]] void take_block()
