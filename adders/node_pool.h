@@ -11,16 +11,17 @@
 // every other build, a learner's own `g++ -g` among them, each node is its own new and
 // delete, so that AddressSanitizer and valgrind see every node and catch a use after
 // free; from the pool, a deleted node would still be there to read.
+// g++ tells of AddressSanitizer by __SANITIZE_ADDRESS__, clang++ by __has_feature.
 #if defined(__SANITIZE_ADDRESS__)
-#define NODES_FROM_POOL 0
+#define ADDRESS_SANITIZER_ON 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-#define NODES_FROM_POOL 0
+#define ADDRESS_SANITIZER_ON 1
 #endif
 #endif
-#if !defined(NODES_FROM_POOL) && defined(NDEBUG)
+#if defined(NDEBUG) && !defined(ADDRESS_SANITIZER_ON)
 #define NODES_FROM_POOL 1
-#elif !defined(NODES_FROM_POOL)
+#else
 #define NODES_FROM_POOL 0
 #endif
 
@@ -29,7 +30,7 @@
 // digits takes millions of nodes: one allocation apiece would cost most of the time, and
 // memory too (a node of 16 or 24 bytes would take 32 from the general allocator).
 //
-// The blocks double from 64 KiB, so a short sum reserves little and a long one takes few
+// The blocks double from 64 KiB up to 16 MiB, so a short sum reserves little and a long one takes few
 // blocks. From 2 MiB on a block is mapped on a 2 MiB boundary, in whole huge pages, and
 // the kernel is asked to back it with them: one page fault then brings in 2 MiB instead
 // of 4 KiB, and the first touch of a node is what the adders' time goes in. Where the
