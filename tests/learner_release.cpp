@@ -36,7 +36,8 @@ int main()
 {
     nodptr start1 = nullptr;
     nodptr last1 = nullptr;
-    for (const std::int16_t group : {567, 234, 1})
+    const std::int16_t groups[] = {567, 234, 1}; // 1234567, least significant group first
+    for (const std::int16_t group : groups)
         append(group, &start1, &last1);
     release(&start1, &last1);
     std::cout << "released, and nothing noticed\n";
