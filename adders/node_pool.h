@@ -1,6 +1,7 @@
 // Where the adders' list nodes come from.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -59,11 +60,11 @@ private:
     // Called once a block: kept out of allocate, whose every call it would otherwise slow.
     [[gnu::noinline]] void take_block()
     {
-        next_ = block_size_ < huge_page ? static_cast<char*>(::operator new(block_size_))
-                                        : map_in_huge_pages(block_size_);
-        end_ = next_ + block_size_;
-        if (block_size_ < largest_block)
-            block_size_ *= 2;
+        block_ = block_size_ < huge_page ? static_cast<char*>(::operator new(block_size_))
+                                         : map_in_huge_pages(block_size_);
+        next_ = block_;
+        end_ = block_ + block_size_;
+        block_size_ = std::min(2 * block_size_, largest_block);
     }
 
     // Maps `size` bytes, a multiple of huge_page, starting on a huge page boundary: maps a
@@ -86,9 +87,12 @@ private:
         return first + before;
     }
 
-    std::size_t block_size_ = first_block;
-    char* next_ = nullptr; // the room not handed out yet in the current block: next_ .. end_
+    // The current block from its start, kept for a leak checker: one that finds no pointer
+    // to the start of a block takes it for lost. next_ .. end_ is not handed out yet.
+    char* block_ = nullptr;
+    char* next_ = nullptr;
     char* end_ = nullptr;
+    std::size_t block_size_ = first_block; // the size of the next block
 };
 
 // Room for one Node: from Node's own pool in the optimised build, from the general
