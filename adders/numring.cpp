@@ -68,9 +68,10 @@ bool decimal_value(const std::string& word, std::int16_t& number)
     return error == std::errc() && end == last;
 }
 
-// What separates entries, as >> sees it in the C locale: a blank, a tab, a line end, a
-// vertical tab, a form feed or a carriage return.
-bool is_white_space(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+// The white space between entries, as std::cin >> word tells it: the classic six
+// characters, whatever the locale. std::isspace follows the locale, and so might take a
+// byte above 127 for a blank in an 8-bit one.
+bool is_blank(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // Skips the white space before the next entry, flushing std::cout whenever the next
 // character has not arrived yet. So every prompt shows before the program waits for
@@ -88,7 +89,7 @@ bool skip_to_entry()
         const int c = input.sgetc(); // a character's code 0 to 255, or eof
         if (c == std::char_traits<char>::eof())
             return false;
-        if (!is_white_space(c))
+        if (!is_blank(c))
             return true;
         input.sbumpc();
     }
@@ -103,7 +104,7 @@ void read_entry(std::string& word)
     std::streambuf& input = *std::cin.rdbuf();
     word.clear();
     int c = input.sgetc();
-    for (; c != std::char_traits<char>::eof() && !is_white_space(c); c = input.snextc())
+    for (; c != std::char_traits<char>::eof() && !is_blank(c); c = input.snextc())
         word += static_cast<char>(c);
     if (c == std::char_traits<char>::eof())
         std::cin.setstate(std::ios::eofbit); // skip_to_entry looks no further
