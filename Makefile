@@ -38,7 +38,7 @@ endif
 setup:
 	@tools/setup build man test fuzz tidy bench package >&2
 
-# The programs alone need CMake and a compiler, nothing else.
+# The programs alone need CMake, a compiler and libedit, nothing else.
 build:
 	@tools/setup build >&2
 	@cmake --preset release >&2
@@ -84,7 +84,7 @@ bench: build
 # project's own sources only, four at a time.
 tidy: tested-build
 	@tools/setup tidy >&2
-	run-clang-tidy -p build/default -quiet -j 4 '/(adders|console|converters|stack|trace|trace/page|tests|docs/answers)/[^/]*\.cpp$$'
+	run-clang-tidy -p build/default -quiet -j 4 '/(adders|console|converters|stack|trace|trace/page|tests|docs/answers|bench)/[^/]*\.cpp$$'
 
 man: build
 	@tools/setup man >&2

@@ -131,7 +131,10 @@ TEST(numchain_long_numbers, sum_matches_digit_by_digit_addition)
     struct lengths {
         std::size_t a, b;
     };
-    for (const lengths& n : {lengths{3000, 3000}, lengths{4999, 5000}, lengths{7001, 12}, lengths{1, 9000}}) {
+    // 300000 digits a number: its nodes and the sum's fill seven of the node pool's blocks,
+    // which double from 64 KiB; the last two are mapped apart, in huge pages where there are.
+    for (const lengths& n : {lengths{3000, 3000}, lengths{4999, 5000}, lengths{7001, 12}, lengths{1, 9000},
+                             lengths{300000, 300000}}) {
         const std::string a = random_digits(generator, n.a);
         const std::string b = random_digits(generator, n.b);
         const outcome run = run_program("numchain", a + "\n" + b + "\n");
@@ -173,13 +176,13 @@ const std::vector<traced_run> traces = {
      "[1000] -> [1]<-last3 -> null  append(carry, &start3, &last3)\n"
      "numchain.cpp:95  print(): the digits of each group from start3 on, least significant first, then "
      "reversed\n"
-     "  numchain.cpp:106  p->info=1000  start1 -> [999] -> [999]<-last1 -> null  start2 -> [1]<-last2 -> "
+     "  numchain.cpp:112  p->info=1000  start1 -> [999] -> [999]<-last1 -> null  start2 -> [1]<-last2 -> "
      "null  start3 -> [1000]<-p -> [1000] -> [1]<-last3 -> null  the three low digits of p->info\n"
-     "  numchain.cpp:106  p->info=1000  start3 -> [1000] -> [1000]<-p -> [1]<-last3 -> null  the three low "
+     "  numchain.cpp:112  p->info=1000  start3 -> [1000] -> [1000]<-p -> [1]<-last3 -> null  the three low "
      "digits of p->info\n"
-     "  numchain.cpp:106  p->info=1  start3 -> [1000] -> [1000] -> [1]<-p,last3 -> null  the digits of "
+     "  numchain.cpp:112  p->info=1  start3 -> [1000] -> [1000] -> [1]<-p,last3 -> null  the digits of "
      "p->info but its leading zeros\n"
-     "  numchain.cpp:113  sum=\"1000000\"  start3 -> [1000] -> [1000] -> [1]<-last3 -> null  (p = null)  "
+     "  numchain.cpp:120  sum=\"1000000\"  start3 -> [1000] -> [1000] -> [1]<-last3 -> null  (p = null)  "
      "std::reverse(sum.begin(), sum.end()): the result line\n"},
     {"shorter_first", "5\n12345\n",
      "numchain.cpp:47  stoi(str, s, l): groups of three from the right end of str: s=&start1 l=&last1 "
@@ -199,11 +202,11 @@ const std::vector<traced_run> traces = {
      "1000; append(sum, &start3, &last3)\n"
      "numchain.cpp:95  print(): the digits of each group from start3 on, least significant first, then "
      "reversed\n"
-     "  numchain.cpp:106  p->info=350  start1 -> [5]<-last1 -> null  start2 -> [345] -> [12]<-last2 -> null  "
+     "  numchain.cpp:112  p->info=350  start1 -> [5]<-last1 -> null  start2 -> [345] -> [12]<-last2 -> null  "
      "start3 -> [350]<-p -> [12]<-last3 -> null  the three low digits of p->info\n"
-     "  numchain.cpp:106  p->info=12  start3 -> [350] -> [12]<-p,last3 -> null    the digits of p->info but "
+     "  numchain.cpp:112  p->info=12  start3 -> [350] -> [12]<-p,last3 -> null    the digits of p->info but "
      "its leading zeros\n"
-     "  numchain.cpp:113  sum=\"12350\"  start3 -> [350] -> [12]<-last3 -> null  (p = null)  "
+     "  numchain.cpp:120  sum=\"12350\"  start3 -> [350] -> [12]<-last3 -> null  (p = null)  "
      "std::reverse(sum.begin(), sum.end()): the result line\n"},
 };
 

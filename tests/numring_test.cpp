@@ -8,14 +8,20 @@
 
 #include <algorithm>
 #include <chrono>
+#include <clocale>
 #include <csignal>
+#include <cstdlib>
+#include <filesystem>
 #include <random>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <spawn.h>
 #include <sys/wait.h>
+
+extern char** environ; // NOLINT(readability-redundant-declaration)
 
 namespace {
 
@@ -172,6 +178,77 @@ TEST_P(numring_refusal, trace_changes_no_output)
 INSTANTIATE_TEST_SUITE_P(table, numring_refusal, testing::ValuesIn(refused_words),
                          [](const testing::TestParamInfo<refused_word>& row) { return row.param.name; });
 
+// ---- The locale ------------------------------------------------------------------------
+
+// A Latin-1 locale, made with localedef in a folder of its own for as long as it lives;
+// LOCPATH names the folder to a program. Its sources are Debian's package locales.
+class latin1_locale {
+public:
+    latin1_locale()
+    {
+        char pattern[] = "/tmp/numring_locale_XXXXXX";
+        if (mkdtemp(pattern) == nullptr)
+            return;
+        folder_ = pattern;
+        std::vector<std::string> words = {"localedef", "-i",         "en_US",
+                                          "-f",        "ISO-8859-1", folder_ + "/" + name};
+        std::vector<char*> make;
+        make.reserve(words.size() + 1);
+        for (std::string& word : words)
+            make.push_back(word.data());
+        make.push_back(nullptr);
+        pid_t pid = 0;
+        int status = -1;
+        if (posix_spawnp(&pid, make[0], nullptr, nullptr, make.data(), environ) != 0 ||
+            waitpid(pid, &status, 0) != pid || status != 0)
+            return;
+        // A locale that cannot be loaded falls back to C without a word: so it is tried.
+        setenv("LOCPATH", folder_.c_str(), 1);
+        made_ = std::setlocale(LC_CTYPE, name) != nullptr;
+        std::setlocale(LC_CTYPE, "C");
+        unsetenv("LOCPATH");
+    }
+    ~latin1_locale()
+    {
+        if (!folder_.empty())
+            std::filesystem::remove_all(folder_);
+    }
+    latin1_locale(const latin1_locale&) = delete;
+    latin1_locale& operator=(const latin1_locale&) = delete;
+
+    bool made() const { return made_; }
+    const std::string& folder() const { return folder_; }
+
+    static constexpr const char* name = "en_US.ISO-8859-1";
+
+private:
+    std::string folder_;
+    bool made_ = false;
+};
+
+// Setting the locale, which the line editor needs, changes nothing numring computes. In
+// Latin-1 the byte 0xA0 is a no-break space, and a C library may count it as white space;
+// numring tells the blanks between entries itself, so in every locale "2\xa0" "3" stays
+// one word, and is refused.
+TEST(numring_locale, byte_a0_is_no_blank_in_any_locale)
+{
+    const latin1_locale latin1;
+    ASSERT_TRUE(latin1.made()) << "localedef could not make " << latin1_locale::name
+                               << " (Debian's package locales holds what it needs)";
+    const std::string typed = "1 2\xa0"s + "3 -1\n3 -1\n";
+    const std::string written =
+        first_label + taken(1) + refused + taken(1) + second_label + taken(2) + sum_label + "004";
+    for (const char* locale : {"C", "C.UTF-8", latin1_locale::name}) {
+        SCOPED_TRACE(locale);
+        setenv("LC_ALL", locale, 1);
+        if (locale == latin1_locale::name)
+            setenv("LOCPATH", latin1.folder().c_str(), 1);
+        expect_run("numring", typed, written, 0);
+        unsetenv("LOCPATH");
+        unsetenv("LC_ALL");
+    }
+}
+
 // ---- Long numbers ---------------------------------------------------------------------
 
 // The sum of two numbers' decimal text as numring writes it, in whole blocks of three.
@@ -206,9 +283,11 @@ TEST(numring_long_numbers, sum_matches_digit_by_digit_addition)
     struct lengths {
         std::size_t a, b;
     };
-    // 40000 blocks: past 32767, where the header's 16-bit count wraps.
+    // 40000 blocks: past 32767, where the header's 16-bit count wraps. 100000 blocks a
+    // number: the nodes fill seven of the node pool's blocks, which double from 64 KiB; the
+    // last two are mapped apart, in huge pages where there are.
     for (const lengths& n : {lengths{3000, 3000}, lengths{4999, 5000}, lengths{7001, 12}, lengths{1, 9000},
-                             lengths{40000, 40000}}) {
+                             lengths{40000, 40000}, lengths{100000, 100000}}) {
         SCOPED_TRACE(std::to_string(n.a) + " and " + std::to_string(n.b) + " blocks");
         const long_number a = random_number(generator, n.a);
         const long_number b = random_number(generator, n.b);
@@ -259,11 +338,11 @@ TEST(numring_terminal, prompts_before_each_entry_and_waits_for_a_key_after_a_ref
     EXPECT_EQ(numring.screen.find('q'), std::string::npos) << "the keys are not echoed";
 }
 
-// One Ctrl-D at the start of a line ends the input, and so does a second one behind a
-// word: the program must not wait for more.
+// Ctrl-D on an empty line ends the input: at the start of a line, or once Ctrl-U has
+// emptied it. The program must not wait for more.
 TEST(numring_terminal, end_of_input_key_ends_the_dialogue)
 {
-    for (const std::string& typed : {std::string("5\n\x04"), std::string("5\x04\x04")}) {
+    for (const std::string& typed : {std::string("5\n\x04"), std::string("5\n7\x15\x04")}) {
         terminal_session numring("numring");
         ASSERT_TRUE(numring.shows(prompt));
         ASSERT_TRUE(numring.type(typed));
@@ -281,55 +360,55 @@ TEST(numring_terminal, end_of_input_key_ends_the_dialogue)
 // appended, a refused block, each column going left, the sum ring.
 const std::vector<traced_run> traces = {
     {"refused_block_and_carry", "1 999 -1\n1000 1 -1\n",
-     "numring.cpp:209  main(): the rings of the two numbers and of their sum\n"
-     "  numring.cpp:212  list1: [head 0] <-> (head)  list2: [head 0] <-> (head)   header(&list1); "
+     "numring.cpp:241  main(): the rings of the two numbers and of their sum\n"
+     "  numring.cpp:244  list1: [head 0] <-> (head)  list2: [head 0] <-> (head)   header(&list1); "
      "header(&list2)\n"
-     "numring.cpp:214  enter(&list1): the blocks of the first number, appended as typed\n"
-     "  numring.cpp:113  number=1  list1: [head 1] <-> [1] <-> (head)             makelist(list, number): "
+     "numring.cpp:246  enter(&list1): the blocks of the first number, appended as typed\n"
+     "  numring.cpp:145  number=1  list1: [head 1] <-> [1] <-> (head)             makelist(list, number): "
      "just left of the header\n"
-     "  numring.cpp:113  number=999  list1: [head 2] <-> [1] <-> [999] <-> (head)  makelist(list, number): "
+     "  numring.cpp:145  number=999  list1: [head 2] <-> [1] <-> [999] <-> (head)  makelist(list, number): "
      "just left of the header\n"
-     "  numring.cpp:109  number=-1                                                -1 ends the number\n"
-     "numring.cpp:218  enter(&list2): the blocks of the second number, appended as typed\n"
-     "  numring.cpp:106  word=\"1000\"                                              the block is illegal: "
+     "  numring.cpp:141  number=-1                                                -1 ends the number\n"
+     "numring.cpp:250  enter(&list2): the blocks of the second number, appended as typed\n"
+     "  numring.cpp:138  word=\"1000\"                                              the block is illegal: "
      "nothing is appended\n"
-     "  numring.cpp:113  number=1  list2: [head 1] <-> [1] <-> (head)             makelist(list, number): "
+     "  numring.cpp:145  number=1  list2: [head 1] <-> [1] <-> (head)             makelist(list, number): "
      "just left of the header\n"
-     "  numring.cpp:109  number=-1                                                -1 ends the number\n"
-     "numring.cpp:221  main(): the ring of the sum\n"
-     "  numring.cpp:223  list3: [head 0] <-> (head)                               header(&list3)\n"
-     "numring.cpp:131  add(list1, list2, list3): h1 and h2 go left from the headers, least significant "
+     "  numring.cpp:141  number=-1                                                -1 ends the number\n"
+     "numring.cpp:253  main(): the ring of the sum\n"
+     "  numring.cpp:255  list3: [head 0] <-> (head)                               header(&list3)\n"
+     "numring.cpp:163  add(list1, list2, list3): h1 and h2 go left from the headers, least significant "
      "first\n"
-     "  numring.cpp:139  temp=1000 carry=1  list1: [head 2] <-> [1] <-> [999]<-h1 <-> (head)  list2: [head "
+     "  numring.cpp:171  temp=1000 carry=1  list1: [head 2] <-> [1] <-> [999]<-h1 <-> (head)  list2: [head "
      "1] <-> [1]<-h2 <-> (head)  list3: [head 1] <-> [0] <-> (head)  temp = h1->num + h2->num + carry; "
      "makelist(list3, temp % 1000); carry = temp / 1000\n"
-     "  numring.cpp:151  temp=2 carry=0  list1: [head 2] <-> [1]<-h1 <-> [999] <-> (head)  list2: [head "
+     "  numring.cpp:183  temp=2 carry=0  list1: [head 2] <-> [1]<-h1 <-> [999] <-> (head)  list2: [head "
      "1]<-h2 <-> [1] <-> (head)  list3: [head 2] <-> [0] <-> [2] <-> (head)  temp = h1->num + carry; "
      "makelist(list3, temp % 1000); carry = temp / 1000\n"
-     "numring.cpp:164  print(list): h goes left from the header, most significant block first\n"
-     "  numring.cpp:176  v=2  list1: [head 2] <-> [1] <-> [999] <-> (head)  list2: [head 1] <-> [1] <-> "
+     "numring.cpp:196  print(list): h goes left from the header, most significant block first\n"
+     "  numring.cpp:207  v=2  list1: [head 2] <-> [1] <-> [999] <-> (head)  list2: [head 1] <-> [1] <-> "
      "(head)  list3: [head 2] <-> [0] <-> [2]<-h <-> (head)  v = h->num, written in at least three digits\n"
-     "  numring.cpp:176  v=0  list3: [head 2] <-> [0]<-h <-> [2] <-> (head)       v = h->num, written in at "
+     "  numring.cpp:207  v=0  list3: [head 2] <-> [0]<-h <-> [2] <-> (head)       v = h->num, written in at "
      "least three digits\n"},
     {"no_blocks", "-1\n7 -1\n",
-     "numring.cpp:209  main(): the rings of the two numbers and of their sum\n"
-     "  numring.cpp:212  list1: [head 0] <-> (head)  list2: [head 0] <-> (head)   header(&list1); "
+     "numring.cpp:241  main(): the rings of the two numbers and of their sum\n"
+     "  numring.cpp:244  list1: [head 0] <-> (head)  list2: [head 0] <-> (head)   header(&list1); "
      "header(&list2)\n"
-     "numring.cpp:214  enter(&list1): the blocks of the first number, appended as typed\n"
-     "  numring.cpp:109  number=-1                                                -1 ends the number\n"
-     "numring.cpp:218  enter(&list2): the blocks of the second number, appended as typed\n"
-     "  numring.cpp:113  number=7  list2: [head 1] <-> [7] <-> (head)             makelist(list, number): "
+     "numring.cpp:246  enter(&list1): the blocks of the first number, appended as typed\n"
+     "  numring.cpp:141  number=-1                                                -1 ends the number\n"
+     "numring.cpp:250  enter(&list2): the blocks of the second number, appended as typed\n"
+     "  numring.cpp:145  number=7  list2: [head 1] <-> [7] <-> (head)             makelist(list, number): "
      "just left of the header\n"
-     "  numring.cpp:109  number=-1                                                -1 ends the number\n"
-     "numring.cpp:221  main(): the ring of the sum\n"
-     "  numring.cpp:223  list3: [head 0] <-> (head)                               header(&list3)\n"
-     "numring.cpp:131  add(list1, list2, list3): h1 and h2 go left from the headers, least significant "
+     "  numring.cpp:141  number=-1                                                -1 ends the number\n"
+     "numring.cpp:253  main(): the ring of the sum\n"
+     "  numring.cpp:255  list3: [head 0] <-> (head)                               header(&list3)\n"
+     "numring.cpp:163  add(list1, list2, list3): h1 and h2 go left from the headers, least significant "
      "first\n"
-     "  numring.cpp:146  temp=7 carry=0  list1: [head 0]<-h1 <-> (head)  list2: [head 1] <-> [7]<-h2 <-> "
+     "  numring.cpp:178  temp=7 carry=0  list1: [head 0]<-h1 <-> (head)  list2: [head 1] <-> [7]<-h2 <-> "
      "(head)  list3: [head 1] <-> [7] <-> (head)  temp = h2->num + carry; makelist(list3, temp % 1000); "
      "carry = temp / 1000\n"
-     "numring.cpp:164  print(list): h goes left from the header, most significant block first\n"
-     "  numring.cpp:176  v=7  list1: [head 0] <-> (head)  list2: [head 1] <-> [7] <-> (head)  list3: [head "
+     "numring.cpp:196  print(list): h goes left from the header, most significant block first\n"
+     "  numring.cpp:207  v=7  list1: [head 0] <-> (head)  list2: [head 1] <-> [7] <-> (head)  list3: [head "
      "1] <-> [7]<-h <-> (head)  v = h->num, written in at least three digits\n"},
 };
 
@@ -353,22 +432,22 @@ TEST(numring_trace, long_phases_and_rings_show_their_ends)
     const std::string& trace = run.err;
     const std::string first_five = " <-> [1] <-> [2] <-> [3] <-> [4] <-> [5]";
     EXPECT_NE(trace.find(
-                  "  numring.cpp:113  number=40  list1: [head 40]" + first_five +
+                  "  numring.cpp:145  number=40  list1: [head 40]" + first_five +
                   " <-> ... 30 blocks ... <-> [36] <-> [37] <-> [38] <-> [39] <-> [40] <-> (head)  makelist"),
               std::string::npos)
         << trace;
     EXPECT_NE(trace.find("  ... 11 steps left out ...\n"
-                         "  numring.cpp:113  number=52  list1: [head 52]" +
+                         "  numring.cpp:145  number=52  list1: [head 52]" +
                          first_five +
                          " <-> ... 42 blocks ... <-> [48] <-> [49] <-> [50] <-> [51] <-> [52] <-> (head)"),
               std::string::npos);
     // h1 goes left through the middle of the ring of A.
-    EXPECT_NE(trace.find("  numring.cpp:151  temp=51 carry=0  list1: [head 60]" + first_five +
+    EXPECT_NE(trace.find("  numring.cpp:183  temp=51 carry=0  list1: [head 60]" + first_five +
                          " <-> ... 50 blocks, h1 at node 51 of 60 ... <-> [56]"),
               std::string::npos);
     // print's walk to the left, the most significant block first.
     EXPECT_NE(trace.find(
-                  "  numring.cpp:176  v=2  list3: [head 60] <-> [65] <-> [59] <-> [58] <-> [57] <-> [56] <-> "
+                  "  numring.cpp:207  v=2  list3: [head 60] <-> [65] <-> [59] <-> [58] <-> [57] <-> [56] <-> "
                   "... 50 blocks ... <-> [5] <-> [4] <-> [3] <-> [2]<-h <-> [1] <-> (head)"),
               std::string::npos);
     EXPECT_EQ(std::count(trace.begin(), trace.end(), '\n'), 164);

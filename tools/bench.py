@@ -10,13 +10,20 @@ the time and the memory, numring in at most twice the time and 1.5 times the mem
 with --trace-html, which must take at most 1.5 times the time and write a page under 1 MB. Last,
 numring --trace refuses 10^5 blocks, each with a key wait that a pipe skips: its time must
 stay linear, at most twice the untraced run's. Wall time is the best of five runs; peak
-memory is the child's largest resident set, as GNU time reports it. The bench exits 1 if
-a target of the trace is missed; the others are reported. Usage: tools/bench.py [program folder], by default build/default/bin.
+memory is the child's largest resident set, as GNU time reports it.
+
+Beside the programs stand flat array adders (bench/flat_numchain.cpp and flat_numring.cpp):
+the same dialogue in a pipe with plain arrays in place of the lists, the floor of any adder.
+Each adder's time is given as a ratio to its floor, the median over paired runs taken in
+turn, so that a busy machine slows both alike. Every target is asserted: the bench ends with
+status 1 when one is missed. Usage: tools/bench.py [program folder], by default
+build/default/bin; the floors are in the folder bench beside it.
 """
 
 import os
 import random
 import shutil
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -25,8 +32,11 @@ import time
 import programs
 
 BIN = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "build", "default", "bin")
+FLOORS = os.path.join(BIN, "..", "bench")
 RUNS = 5
+PAIRS = 11
 GNU_TIME = "/usr/bin/time"
+misses = 0  # the targets missed so far
 
 
 def random_number(rng, digits):
@@ -66,6 +76,31 @@ def check(label, run_result, expected):
         sys.exit(f"{label}: exit status {status}, expected {expected[0]}")
     if written != expected[1]:
         sys.exit(f"{label}: wrong output ({len(written)} bytes written, {len(expected[1])} expected)")
+
+
+def seconds_to_null(command, input_path):
+    """The wall time of one run of command on input_path, its output thrown away."""
+    with open(input_path, "rb") as stdin:
+        start = time.perf_counter()
+        subprocess.call(command, stdin=stdin, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        return time.perf_counter() - start
+
+
+def against_floor(program, path, expected):
+    """The median over PAIRS paired runs of program's time over its flat floor's on path,
+    the two run in turn. The floor must write what the program writes."""
+    floor = os.path.join(FLOORS, "flat_" + program)
+    _, status, out, _ = run([floor], path)
+    check(f"flat_{program}", (status, out), expected)
+    ratios = []
+    for _ in range(PAIRS):
+        ours = seconds_to_null([os.path.join(BIN, program)], path)
+        ratios.append(ours / seconds_to_null([floor], path))
+    return statistics.median(ratios)
+
+
+def print_floor(label, ratio, target):
+    print(f"  {label:18}{ratio:9.2f} times its flat floor (target at most {target}: {verdict(ratio <= target)})")
 
 
 def bench_numchain(rng, digits, folder):
@@ -112,12 +147,9 @@ def bench_trace(program, path, expected):
 def print_trace(program, plain, traced, plain_kb, traced_kb, lines, time_target):
     print(f"  {program + ' --trace 10^6':18}{traced:9.3f}s{traced_kb / 1024:11.1f} MB{lines:>8} lines")
     print(f"  --trace against none: {traced / plain:.2f} times the time (target at most {time_target}: "
-          f"{asserted(traced / plain <= time_target)}), {traced_kb / plain_kb:.2f} times the memory (target at "
-          f"most 1.5: {asserted(traced_kb / plain_kb <= 1.5)}), {lines} lines (target a few hundred: "
-          f"{asserted(lines <= 500)})")
-
-
-missed = []  # the trace's targets missed: they fail the bench
+          f"{verdict(traced / plain <= time_target)}), {traced_kb / plain_kb:.2f} times the memory (target at "
+          f"most 1.5: {verdict(traced_kb / plain_kb <= 1.5)}), {lines} lines (target a few hundred: "
+          f"{verdict(lines <= 500)})")
 
 
 def bench_page(program, path, expected, plain):
@@ -131,18 +163,8 @@ def bench_page(program, path, expected, plain):
         size = os.path.getsize(page)
     print(f"  {program + ' --trace-html':18}{seconds:9.3f}s{kb / 1024:11.1f} MB{size / 1024:>8.0f} KB page")
     print(f"  --trace-html against none: {seconds / plain:.2f} times the time (target at most 1.5: "
-          f"{asserted(seconds / plain <= 1.5)}), a page of {size / 1024:.0f} KB (target under 1 MB: "
-          f"{asserted(size < 1 << 20)})")
-
-
-def verdict(ok):
-    return "met" if ok else "MISSED"
-
-
-def asserted(ok):
-    if not ok:
-        missed.append(True)
-    return verdict(ok)
+          f"{verdict(seconds / plain <= 1.5)}), a page of {size / 1024:.0f} KB (target under 1 MB: "
+          f"{verdict(size < 1 << 20)})")
 
 
 def bench_refusals(folder):
@@ -156,6 +178,14 @@ def bench_refusals(folder):
     return plain, traced, trace.count(b"\n")
 
 
+def verdict(ok):
+    """'met' or 'MISSED'; a miss is counted, and makes the bench end with status 1."""
+    global misses
+    if not ok:
+        misses += 1
+    return "met" if ok else "MISSED"
+
+
 def main():
     for tool in (GNU_TIME, "bc"):
         if shutil.which(tool) is None:
@@ -164,7 +194,7 @@ def main():
     with tempfile.TemporaryDirectory() as folder:
         print("numchain, two numbers of n digits each (best of 5)")
         a, b, t6, kb6, path6, expected6 = bench_numchain(rng, 10**6, folder)
-        _, _, t7, kb7, _, _ = bench_numchain(rng, 10**7, folder)
+        _, _, t7, kb7, path7, expected7 = bench_numchain(rng, 10**7, folder)
         tt6, tkb6, lines6 = bench_trace("numchain", path6, expected6)
         tbc, kbbc = bench_bc(a, b, folder)
         print(f"  {'':18}{'time':>10}{'peak memory':>14}{'bytes/digit':>13}")
@@ -174,7 +204,13 @@ def main():
         print(f"  faster than bc at 10^6: {tbc / t6:.1f} times (target at least 20: {verdict(tbc / t6 >= 20)})")
         print(f"  growth from 10^6 to 10^7: {t7 / t6:.1f} times (target at most 12: {verdict(t7 / t6 <= 12)})")
         per_digit = kb7 * 1024 / 10**7
-        print(f"  peak memory at 10^7: {per_digit:.1f} bytes a digit (target at most 40: {verdict(per_digit <= 40)})")
+        print(f"  peak memory at 10^7: {per_digit:.1f} bytes a digit (target at most 20.9: "
+              f"{verdict(per_digit <= 20.9)})")
+        print(f"  memory growth from 10^6 to 10^7: {kb7 / kb6:.1f} times (target at most 10: "
+              f"{verdict(kb7 / kb6 <= 10)})")
+        print(f"numchain against flat_numchain (the median of {PAIRS} paired runs)")
+        print_floor("numchain 10^6", against_floor("numchain", path6, expected6), 2.5)
+        print_floor("numchain 10^7", against_floor("numchain", path7, expected7), 2.0)
         print_trace("numchain", t6, tt6, kb6, tkb6, lines6, 1.5)
         bench_page("numchain", path6, expected6, t6)
 
@@ -188,15 +224,19 @@ def main():
         print(f"  growth from 10^5 to 10^6: {r6 / r5:.1f} times (target at most 12: {verdict(r6 / r5 <= 12)})")
         per_block = rkb6 * 1024 / 10**6
         print(f"  peak memory at 10^6: {per_block:.1f} bytes a block (target at most 120: {verdict(per_block <= 120)})")
+        print(f"  memory growth from 10^5 to 10^6: {rkb6 / rkb5:.1f} times (target at most 10: "
+              f"{verdict(rkb6 / rkb5 <= 10)})")
+        print(f"numring against flat_numring (the median of {PAIRS} paired runs)")
+        print_floor("numring 10^6", against_floor("numring", rpath6, rexpected6), 2.0)
         print_trace("numring", r6, rt6, rkb6, rtkb6, rlines6, 2)
         bench_page("numring", rpath6, rexpected6, r6)
         plain, traced, lines = bench_refusals(folder)
         print(f"  numring --trace, 10^5 refused blocks: {traced:.3f}s against {plain:.3f}s untraced, "
-              f"{traced / plain:.2f} times (target at most 2: {asserted(traced / plain <= 2)}), {lines} lines "
-              f"(target a few hundred: {asserted(lines <= 500)})")
+              f"{traced / plain:.2f} times (target at most 2: {verdict(traced / plain <= 2)}), {lines} lines "
+              f"(target a few hundred: {verdict(lines <= 500)})")
     print("every sum checked against decimal arithmetic")
-    if missed:
-        sys.exit(f"bench: {len(missed)} target(s) of the trace missed")
+    if misses:
+        sys.exit(f"bench: {misses} of the targets above MISSED")
 
 
 if __name__ == "__main__":
