@@ -16,6 +16,7 @@ to look at.
 
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -28,7 +29,8 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
 # What is typed, for each program: rows chosen to show a carry, an empty pop, a refused
-# block, an elided chain, a byte that is not printable, and phases of more than 50 steps.
+# block, an elided chain, a byte that is not printable, an input that would end the page's
+# script and phases of more than 50 steps.
 ROWS = {
     "numchain": [
         ("carry", b"999999\n1\n"),
@@ -43,7 +45,8 @@ ROWS = {
     "pntoalg": [("waiting_operators", b"*+123\n"), ("empty_pop", b"1+2\n")],
     "rpntoalg": [("two_operators", b"12+3*\n"), ("empty_pop", b"+\n")],
     "flatrpn": [("two_operators", b"*+123\n"), ("empty_pop", b"12*\n")],
-    "algtopn": [("priorities", b"1+2*3\n"), ("unprintable_byte", b"\x9b+1\n")],
+    "algtopn": [("priorities", b"1+2*3\n"), ("unprintable_byte", b"\x9b+1\n"),
+                ("script_end_and_a_delete", b"</script><!--\x7f\n")],
     "algtorpn": [("parentheses", b"2*(3+4)-5/6\n"), ("close_on_empty_stack", b")1\n")],
 }
 
@@ -230,8 +233,11 @@ class trace_page(unittest.TestCase):
         for line, phase in zip(phases, record["phases"]):
             self.assertTrue(line.endswith("  " + phase["title"]), "%s: %r" % (where, line))
         self.assertEqual(len(markers), sum(1 for s in steps if s["left_out_before"] > 0), where)
-        with open(page, encoding="utf-8") as file:
-            embedded = file.read().split('<script type="application/json" id="trace-data">')[1].split("</script>")[0]
+        with open(page, "rb") as file:
+            written = file.read()
+        self.assertIsNone(re.search(rb"[\x00-\x09\x0b-\x1f\x7f]", written), where + ": a control character")
+        embedded = written.decode("utf-8").split('<script type="application/json" id="trace-data">')[1]
+        embedded = embedded.split("</script>")[0]
         self.assertEqual(json.loads(embedded), record, where + ": the page's record is the JSON's")
 
         driver = self.driver

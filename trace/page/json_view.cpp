@@ -170,15 +170,18 @@ std::string record_as_text(const trace_record& record)
     return (out += "],\"dialogue\":") += dialogue.dump() + '}';
 }
 
-// JSON that can stand inside a <script> element: a '<' can only be inside a string, where
-// \u003c means the same, and without it nothing (</script>, <!--) can end the element.
+// JSON that can stand inside a <script> element and holds no control character: a '<' or
+// a DEL can only be inside a string, where \u003c and \u007f mean the same (the library
+// escapes the other controls itself). Without a '<' nothing (</script>, <!--) can end
+// the element.
 std::string for_a_script(const std::string& dumped)
 {
     std::string safe;
     safe.reserve(dumped.size() + dumped.size() / 16);
     std::size_t done = 0;
-    for (std::size_t at = dumped.find('<'); at != std::string::npos; at = dumped.find('<', done)) {
-        safe.append(dumped, done, at - done) += "\\u003c";
+    for (std::size_t at = dumped.find_first_of("<\x7f"); at != std::string::npos;
+         at = dumped.find_first_of("<\x7f", done)) {
+        safe.append(dumped, done, at - done) += dumped[at] == '<' ? "\\u003c" : "\\u007f";
         done = at + 1;
     }
     return safe.append(dumped, done, std::string::npos);
@@ -229,7 +232,7 @@ std::string bytes_as_characters(std::string_view bytes)
     return characters;
 }
 
-std::string trace_as_json(const trace_record& record) { return record_as_text(record) + '\n'; }
+std::string trace_as_json(const trace_record& record) { return for_a_script(record_as_text(record)) + '\n'; }
 
 std::string trace_as_page(const trace_record& record, const embedded_files& page,
                           const embedded_files& sources)

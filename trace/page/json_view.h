@@ -15,7 +15,8 @@
 // The bytes as UTF-8 of the characters U+0000 to U+00FF, one for each byte.
 std::string bytes_as_characters(std::string_view bytes);
 
-// The record as one line of JSON.
+// The record as one line of JSON, with no control character in it: every < and DEL is
+// written \u003c and \u007f, as in the page.
 std::string trace_as_json(const trace_record& record);
 
 // The page of the run: the template with the record and the program's sources in it.
