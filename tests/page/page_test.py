@@ -134,6 +134,7 @@ def terminal_steps(trace):
 
 def start_browser(folder):
     options = webdriver.ChromeOptions()
+    options.binary_location = CHROMIUM
     for argument in ("--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
                      "--disable-background-networking", "--disable-component-update", "--disable-sync",
                      "--user-data-dir=" + os.path.join(folder, "profile")):
@@ -283,7 +284,7 @@ if __name__ == "__main__":
         sys.exit("usage: page_test.py BIN_DIR OUTPUT_DIR")
     BIN, OUTPUT = sys.argv[1], sys.argv[2]
     os.makedirs(OUTPUT, exist_ok=True)
-    CHROMEDRIVER = shutil.which("chromedriver")
-    if CHROMEDRIVER is None:
-        sys.exit("page_test.py: no chromedriver on the PATH")
+    CHROMIUM, CHROMEDRIVER = shutil.which("chromium"), shutil.which("chromedriver")
+    if CHROMIUM is None or CHROMEDRIVER is None:
+        sys.exit("page_test.py: chromium and chromedriver must both be on the PATH")
     unittest.main(argv=sys.argv[:1], verbosity=2)
