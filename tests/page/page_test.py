@@ -78,6 +78,25 @@ return {
 };
 """
 
+# Goes to each step by its address, #step=1 to #step=n, and gives the page's state at each.
+WALK_BY_ADDRESS = (
+    """
+const [steps, done] = arguments;
+const states = [];
+function state() {"""
+    + PAGE_STATE
+    + """}
+window.addEventListener("hashchange", () => {
+  states.push(state());
+  if (states.length === steps) done(states);
+  else location.hash = "#step=" + (states.length + 1);
+});
+states.push(state()); // #step=1, where the page opens
+if (states.length === steps) done(states);
+else location.hash = "#step=2";
+"""
+)
+
 
 def shown(text):
     """A string of the record as the page shows it: each character is a byte; printable
@@ -155,6 +174,7 @@ class trace_page(unittest.TestCase):
     def setUpClass(cls):
         cls.scratch = tempfile.TemporaryDirectory()
         cls.driver = start_browser(cls.scratch.name)
+        cls.driver.set_script_timeout(120)
 
     @classmethod
     def tearDownClass(cls):
@@ -269,13 +289,11 @@ class trace_page(unittest.TestCase):
             driver.save_screenshot(os.path.join(OUTPUT, program + ".png"))
             print("screenshot:", os.path.join(OUTPUT, program + ".png"), file=sys.stderr)
 
-        # A narrow window, every step reached by its address.
+        # A narrow window, every step reached by its address, all in one script.
         set_viewport(driver, 800, 600)
         driver.get("file://" + os.path.abspath(page))
-        for index, step in enumerate(steps):
-            driver.execute_script("location.hash = arguments[0]", "#step=%d" % (index + 1))
-            self.expect_state_of(step, driver.execute_script(PAGE_STATE), index, steps,
-                                 "%s at 800x600, #step=%d" % (where, index + 1))
+        for index, state in enumerate(driver.execute_async_script(WALK_BY_ADDRESS, len(steps))):
+            self.expect_state_of(steps[index], state, index, steps, "%s at 800x600, #step=%d" % (where, index + 1))
         self.expect_nothing_fetched_and_no_error(page, where)
 
 
