@@ -85,8 +85,10 @@ private:
     void settle()
     {
         if (made_ > 2 * kept_end)
-            recording->dialogue.push_back({dialogue_entry::stream::out, {}, before_step_, made_ - 2 * kept_end});
-        for (std::size_t k = std::max(kept_end, made_ > 2 * kept_end ? made_ - kept_end : 0); k < made_; ++k) {
+            recording->dialogue.push_back(
+                {dialogue_entry::stream::out, {}, before_step_, made_ - 2 * kept_end});
+        for (std::size_t k = std::max(kept_end, made_ > 2 * kept_end ? made_ - kept_end : 0); k < made_;
+             ++k) {
             const room& kept = rooms_[last_[k % kept_end]];
             recording->dialogue.push_back({kept.from, kept.text.kept(), before_step_, 0});
         }
