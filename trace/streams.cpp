@@ -47,11 +47,11 @@ public:
     }
 
 private:
-    // A prompt or an entry is a few bytes: looked through here, a call to memchr would cost
-    // more than the look.
+    // An entry is a few bytes: looked through here, a call to memchr would cost more than
+    // the look.
     static const char* line_end(const char* bytes, std::size_t count)
     {
-        if (count > 64)
+        if (count > 8)
             return static_cast<const char*>(std::memchr(bytes, '\n', count));
         for (const char* c = bytes; c != bytes + count; ++c) {
             if (*c == '\n')
