@@ -84,7 +84,7 @@ TEST(terminal, ctrl_c_while_waiting_restores_the_modes_and_ends_by_the_signal)
 }
 
 // The hint of a step's wait, with the keys that act there.
-const std::string step_hint = " (Enter: next step, b: back, c: no more waits, q: no more trace)";
+const std::string step_hint = " (Enter: next step, b: back, c: run on, q: quit trace)";
 
 // Types 999 and 1 into numchain --step and waits for the first step's wait.
 testing::AssertionResult steps_up_to_the_first(terminal_session& numchain)

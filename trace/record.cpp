@@ -16,8 +16,13 @@ void text_keeper::add(const char* bytes, std::size_t count)
     const std::size_t before = length_;
     length_ += count;
     if (before < sizeof head_) {
+        // A short piece, as an entry mostly is, byte by byte: a call would cost more.
         const std::size_t taken = std::min(count, sizeof head_ - before);
-        std::copy(bytes, bytes + taken, head_ + before);
+        if (taken > 8)
+            std::memcpy(head_ + before, bytes, taken);
+        else
+            for (std::size_t k = 0; k < taken; ++k)
+                head_[before + k] = bytes[k];
         if (length_ <= sizeof head_)
             return;
     }

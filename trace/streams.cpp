@@ -8,6 +8,7 @@
 #include <ctime>
 #include <iostream>
 #include <streambuf>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -26,18 +27,16 @@ public:
 
     void add(dialogue_entry::stream from, const char* bytes, std::size_t count)
     {
-        const bool output = from == dialogue_entry::stream::out;
-        text_keeper& open = output ? out_ : in_;
+        const bool out = from == dialogue_entry::stream::out;
         // A prompt ends where the answer to it begins, so that they stand in order.
         if (count > 0)
-            complete(output ? dialogue_entry::stream::in : dialogue_entry::stream::out, output ? in_ : out_);
+            complete(out ? dialogue_entry::stream::in : dialogue_entry::stream::out);
         while (count > 0) {
-            const void* end = std::memchr(bytes, '\n', count);
-            const std::size_t piece =
-                end != nullptr ? static_cast<std::size_t>(static_cast<const char*>(end) - bytes) + 1 : count;
-            open.add(bytes, piece);
+            const char* const end = line_end(bytes, count);
+            const std::size_t piece = end != nullptr ? static_cast<std::size_t>(end - bytes) + 1 : count;
+            rooms_[out ? out_ : in_].text.add(bytes, piece);
             if (end != nullptr)
-                complete(from, open);
+                complete(from);
             bytes += piece;
             count -= piece;
         }
@@ -46,23 +45,43 @@ public:
     // Ends the stretches still open, and keeps what waits.
     void finish()
     {
-        complete(dialogue_entry::stream::in, in_);
-        complete(dialogue_entry::stream::out, out_);
+        complete(dialogue_entry::stream::in);
+        complete(dialogue_entry::stream::out);
         settle();
     }
 
 private:
-    void complete(dialogue_entry::stream from, text_keeper& open)
+    // An entry is a few bytes: looked through here, a call to memchr would cost more than
+    // the look.
+    static const char* line_end(const char* bytes, std::size_t count)
     {
-        if (open.length() == 0)
+        if (count > 8)
+            return static_cast<const char*>(std::memchr(bytes, '\n', count));
+        for (const char* c = bytes; c != bytes + count; ++c) {
+            if (*c == '\n')
+                return c;
+        }
+        return nullptr;
+    }
+
+    void complete(dialogue_entry::stream from)
+    {
+        std::size_t& open = from == dialogue_entry::stream::out ? out_ : in_;
+        if (rooms_[open].text.length() == 0)
             return;
         if (recording->steps.size() != before_step_)
             settle();
-        if (made_ < kept_end)
-            recording->dialogue.push_back({from, open.kept(), before_step_, 0});
-        else // in the room of the one made kept_end before
-            last_[made_ % kept_end] = {from, open};
-        open.clear();
+        rooms_[open].from = from;
+        if (made_ < kept_end) {
+            recording->dialogue.push_back({from, rooms_[open].text.kept(), before_step_, 0});
+            rooms_[open].text.clear();
+        } else {
+            // The stretch stays in its room, among the last ones; the stream goes on in
+            // the room of the one made kept_end before, which drops out.
+            std::size_t& last = last_[made_ % kept_end];
+            std::swap(last, open);
+            rooms_[open].text.clear();
+        }
         ++made_;
     }
 
@@ -72,20 +91,25 @@ private:
         if (made_ > 2 * kept_end)
             recording->dialogue.push_back(
                 {dialogue_entry::stream::out, {}, before_step_, made_ - 2 * kept_end});
-        for (std::size_t k = std::max(kept_end, made_ > 2 * kept_end ? made_ - kept_end : 0); k < made_; ++k)
-            recording->dialogue.push_back(
-                {last_[k % kept_end].from, last_[k % kept_end].text.kept(), before_step_, 0});
+        for (std::size_t k = std::max(kept_end, made_ > 2 * kept_end ? made_ - kept_end : 0); k < made_;
+             ++k) {
+            const room& kept = rooms_[last_[k % kept_end]];
+            recording->dialogue.push_back({kept.from, kept.text.kept(), before_step_, 0});
+        }
         made_ = 0;
         before_step_ = recording->steps.size();
     }
 
-    struct stretch {
-        dialogue_entry::stream from;
+    struct room {
+        dialogue_entry::stream from = dialogue_entry::stream::out;
         text_keeper text;
     };
-    text_keeper out_;
-    text_keeper in_;
-    stretch last_[kept_end];
+    // The rooms of the two open stretches and of the last kept_end made, by index, so
+    // that a stretch is never copied from room to room.
+    room rooms_[kept_end + 2];
+    std::size_t out_ = kept_end;
+    std::size_t in_ = kept_end + 1;
+    std::size_t last_[kept_end] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
     std::size_t made_ = 0; // the stretches made since before_step_ was set
     std::size_t before_step_ = 0;
 };

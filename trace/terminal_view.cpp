@@ -14,7 +14,7 @@
 
 namespace {
 
-const char step_hint[] = " (Enter: next step, b: back, c: no more waits, q: no more trace)";
+const char step_hint[] = " (Enter: next step, b: back, c: run on, q: quit trace)";
 
 // The terminal's width, when standard error is a terminal that says it; else 0.
 std::size_t terminal_width()
