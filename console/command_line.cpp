@@ -1,5 +1,7 @@
 #include "command_line.h"
 
+#include "standard_streams.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include <getopt.h>
-#include <unistd.h>
 
 trace_mode requested_trace = trace_mode::off;
 
@@ -81,7 +82,7 @@ void show_version() { std::cout << running_name << " (" PROJECT_NAME ") " PROJEC
 void complain(const std::string& line)
 {
     const std::string text = line + '\n';
-    [[maybe_unused]] const ssize_t ignored = write(STDERR_FILENO, text.data(), text.size());
+    write_to_standard_error(text.data(), text.size());
 }
 
 [[noreturn]] void usage_error(const std::string& problem)

@@ -51,6 +51,8 @@ public:
     // The terminal echoed a typed line, line end included.
     void echoed_line() { column_ = 0; }
 
+    bool abandoned() const { return abandoned_; }
+
     void abandon()
     {
         abandoned_ = true;
@@ -236,4 +238,20 @@ void abandon_output()
     std::cin.exceptions(std::ios::goodbit);
     if (output != nullptr)
         output->abandon();
+}
+
+bool output_abandoned() { return output != nullptr && output->abandoned(); }
+
+bool write_to_standard_error(const char* bytes, std::size_t count)
+{
+    while (count > 0) {
+        const ssize_t sent = write(STDERR_FILENO, bytes, count);
+        if (sent < 0 && errno == EINTR)
+            continue;
+        if (sent <= 0)
+            return false;
+        bytes += sent;
+        count -= static_cast<std::size_t>(sent);
+    }
+    return true;
 }
