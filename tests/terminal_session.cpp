@@ -24,6 +24,8 @@ terminal_session::terminal_session(const std::string& name, const session_setup&
     for (std::string& word : words)
         argv.push_back(word.data());
     argv.push_back(nullptr);
+    for (const std::string& word : words)
+        command_ += (command_.empty() ? "" : " ") + word;
     int input[2] = {-1, -1};
     if (setup.piped_input && pipe(input) != 0)
         return;
@@ -40,7 +42,14 @@ terminal_session::terminal_session(const std::string& name, const session_setup&
             close(input[0]);
             close(input[1]);
         }
-        if (setup.shell_reads_after) {
+        if (setup.interactive_shell) {
+            // Without line editing, so that the shell reads its lines in the modes it
+            // finds, and the modes a program leaves behind stay to be seen.
+            setenv("PS1", shell_prompt.c_str(), 1);
+            setenv("HISTFILE", "/dev/null", 1);
+            execl("/bin/bash", "bash", "--norc", "--noprofile", "--noediting", "-i",
+                  static_cast<char*>(nullptr));
+        } else if (setup.shell_reads_after) {
             const char* script = "\"$0\"; status=$?; echo '[program ended]'; IFS= read -r left; "
                                  "printf 'left:[%s]\\n' \"$left\"; exit $status";
             execl("/bin/sh", "sh", "-c", script, path.c_str(), static_cast<char*>(nullptr));
@@ -63,6 +72,7 @@ terminal_session::terminal_session(const std::string& name, const session_setup&
 terminal_session::~terminal_session()
 {
     if (child_ > 0 && !ended_) {
+        signal_foreground(SIGKILL); // a program that an interactive shell started
         kill(child_, SIGKILL);
         waitpid(child_, nullptr, 0);
     }
@@ -147,6 +157,14 @@ bool terminal_session::awaits_key()
         std::this_thread::sleep_for(10ms);
     }
     return false;
+}
+
+pid_t terminal_session::foreground_group() const { return tcgetpgrp(master_); }
+
+bool terminal_session::signal_foreground(int signal)
+{
+    const pid_t group = foreground_group();
+    return group > 0 && kill(-group, signal) == 0;
 }
 
 bool same_modes(const termios& a, const termios& b)

@@ -24,7 +24,16 @@ struct session_setup {
     bool shell_reads_after = false;
     // The program's command line after its name; not given to the shell's start.
     std::vector<std::string> arguments;
+    // An interactive shell with job control starts instead of the program, so that Ctrl-Z
+    // and SIGSTOP stop the program as at a real terminal: a program started on the
+    // terminal directly is in an orphaned process group, where they do not. The test
+    // types the program's command line, command(), to the shell, which shows
+    // shell_prompt whenever it waits for one.
+    bool interactive_shell = false;
 };
+
+// The prompt of the interactive shell of a session.
+inline const std::string shell_prompt = "[shell]$ ";
 
 class terminal_session {
 public:
@@ -60,6 +69,16 @@ public:
     // Waits until the program has taken the terminal out of canonical mode for a key.
     bool awaits_key();
 
+    // The program's path and arguments, as the test types them to an interactive shell.
+    std::string command() const { return command_; }
+
+    // The process group in the terminal's foreground: under an interactive shell, the
+    // job that runs the program while it runs.
+    pid_t foreground_group() const;
+
+    // Sends `signal` to the foreground group; gives false if there is none.
+    bool signal_foreground(int signal);
+
     std::string screen;
 
 private:
@@ -68,6 +87,7 @@ private:
     // system may give to another process, is never signalled or waited for again.
     bool reaped();
 
+    std::string command_;
     int master_ = -1;
     pid_t child_ = -1;
     bool ended_ = false;
