@@ -82,6 +82,9 @@ const std::vector<dialogue> dialogues = {
      first_label + taken(1) + refused + taken(2) + second_label + taken(2) + sum_label + "001002", 0},
     {"refused_before_an_empty_number", "abc -1\n-1\n",
      first_label + refused + taken(1) + second_label + taken(1) + sum_label, 0},
+    // A plus sign goes only in front of digits: "+-1" is no -1, and no number ends there.
+    {"plus_before_minus_refused", "+-1 5 -1\n1 -1\n",
+     first_label + refused + taken(2) + second_label + taken(2) + sum_label + "006", 0},
     // The input ends while a number is being entered: status 1 and no sum.
     {"no_input", "", first_label + taken(1), 1},
     {"only_white_space", " \n\t\n", first_label + taken(1), 1},
