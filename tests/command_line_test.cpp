@@ -10,8 +10,7 @@
 
 namespace {
 
-const std::vector<std::string> programs = {"numchain", "numring", "rpnsplit", "pntoalg",
-                                           "rpntoalg", "flatrpn", "algtopn",  "algtorpn"};
+const std::vector<std::string>& programs = listed_programs();
 
 // Input that a program would answer, had it run its dialogue: none of it may be read.
 const std::string typed = "12+\n3 -1\n4 -1\n";
