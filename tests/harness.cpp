@@ -156,11 +156,14 @@ bool first_run_of_its_kind(const std::string& name, const std::vector<std::strin
     for (const std::string& argument : arguments)
         (run += '\0') += argument;
     (run += '\n') += input; // no argument holds a line end, so no two runs read alike
-    unsigned long share = 0;
-    unsigned long shares = 1;
-    if (const char* shared = std::getenv("RUN_UNDER_SHARE");
-        shared != nullptr && (std::sscanf(shared, "%lu/%lu", &share, &shares) != 2 || shares == 0))
-        throw std::runtime_error(std::string("RUN_UNDER_SHARE is not k/n: ") + shared);
+    std::size_t share = 0;
+    std::size_t shares = 1;
+    if (const char* shared = std::getenv("RUN_UNDER_SHARE")) {
+        std::istringstream fraction(shared);
+        char slash = '\0';
+        if (!(fraction >> share >> slash >> shares) || slash != '/' || shares == 0 || share >= shares)
+            throw std::runtime_error(std::string("RUN_UNDER_SHARE is not k/n: ") + shared);
+    }
     return std::hash<std::string>{}(run) % shares == share && made.insert(std::move(run)).second;
 }
 
