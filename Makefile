@@ -43,7 +43,7 @@ endif
 setup:
 	@tools/setup build man test fuzz tidy bench package >&2
 
-# The programs alone need CMake and a compiler, nothing else.
+# The programs alone need CMake, a compiler and libedit, nothing else.
 build:
 	@tools/setup build >&2
 	@cmake --preset release >&2
@@ -89,7 +89,7 @@ bench: build
 # project's own sources only, on every core.
 tidy: tested-build
 	@tools/setup tidy >&2
-	run-clang-tidy -p build/default -quiet -j $(CMAKE_BUILD_PARALLEL_LEVEL) '/(adders|console|converters|stack|tests|docs/answers)/[^/]*\.cpp$$'
+	run-clang-tidy -p build/default -quiet -j $(CMAKE_BUILD_PARALLEL_LEVEL) '/(adders|console|converters|stack|tests|docs/answers|bench)/[^/]*\.cpp$$'
 
 man: build
 	@tools/setup man >&2

@@ -1,5 +1,6 @@
 #include "program.h"
 
+#include "line_editor.h"
 #include "standard_streams.h"
 #include "trace.h"
 
@@ -63,6 +64,7 @@ void start_program(int argc, char* argv[], const program_description& program)
     std::atexit(check_streams_at_exit);
     if (answer_command_line(argc, argv, program))
         std::exit(finish_program(0));
+    start_line_editor();
     if (requested_trace != trace_mode::off)
         start_trace(); // on the streams just installed
 }
@@ -98,6 +100,8 @@ void mark_output_lost() { output_lost = true; }
 
 void report(const char* problem)
 {
+    if (tracing())
+        trace_flush(); // the steps the trace still keeps come before the message, not after
     end_output_line();
     write_report(problem);
 }
