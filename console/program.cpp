@@ -29,20 +29,6 @@ void write_report(const char* text, const char* reason = nullptr)
     write_to_standard_error(line, std::strlen(line));
 }
 
-// At exit, after every other handler registered later has written its last: a lost
-// stream turns the status into 1. There is no way left to say so but the status.
-void exit_1_if_output_lost()
-{
-    if (!output_lost)
-        return;
-    try {
-        std::cout.flush();
-    } catch (...) {
-        // Reported already, or the status says it all the same.
-    }
-    _exit(1);
-}
-
 bool line_open_at_terminal() { return output_line_open() && isatty(STDOUT_FILENO) == 1; }
 
 // Flushes std::cout, and at a terminal ends the line it left open.
@@ -52,8 +38,6 @@ void end_output_line()
     if (line_open_at_terminal())
         std::cout.put('\n').flush();
 }
-
-bool output_lost = false; // set by mark_output_lost
 
 // The last word on the standard streams, run by exit after everything else registered
 // with std::atexit later, the trace's last writes included. A failure already reported
@@ -82,7 +66,6 @@ void start_program(int argc, char* argv[], const program_description& program)
     if (answer_command_line(argc, argv, program))
         std::exit(finish_program(0));
     start_line_editor();
-    std::atexit(exit_1_if_output_lost);
 }
 
 int finish_program(int status)
@@ -116,12 +99,8 @@ void mark_output_lost() { output_lost = true; }
 
 void report(const char* problem)
 {
-    if (tracing())
-        trace_flush(); // the steps the trace still keeps come before the message, not after
     end_output_line();
     write_report(problem);
 }
 
 bool failure_reported() { return reported; }
-
-void mark_output_lost() { output_lost = true; }

@@ -46,6 +46,3 @@ void report(const char* problem);
 
 // Whether a report stands on standard error, which must stay its last line.
 bool failure_reported();
-
-// A stream besides standard output could not be written: the exit status becomes 1.
-void mark_output_lost();

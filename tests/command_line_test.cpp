@@ -78,7 +78,10 @@ const std::vector<misuse> misuses = {
     // is not an option in a cluster, and an abbreviated long option written out whole.
     {"cluster_after_a_long_option", {"--trace", "-xh"}, "invalid option -- 'x'"},
     {"cluster_with_an_option_behind", {"-xh"}, "invalid option -- 'x'"},
-    {"abbreviation_with_an_argument", {"--tr=1"}, "option '--trace' doesn't allow an argument"},
+    {"abbreviation_with_an_argument", {"--st=1"}, "option '--step' doesn't allow an argument"},
+    {"abbreviation_of_three_options",
+     {"--tr"},
+     "option '--tr' is ambiguous; possibilities: '--trace' '--trace-json' '--trace-html'"},
     {"abbreviated_help_with_an_argument", {"--he=x"}, "option '--help' doesn't allow an argument"},
     {"unknown_long_option_with_an_argument", {"--bogus=1"}, "unrecognized option '--bogus=1'"},
     // An argument cannot drive the terminal that the message goes to: every byte outside
