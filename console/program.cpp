@@ -13,8 +13,7 @@
 
 namespace {
 
-bool reported = false;    // a report stands on standard error, which must stay its last line
-bool output_lost = false; // a stream besides standard output could not be written
+bool reported = false; // a report stands on standard error, which must stay its last line
 
 // Writes the line "PROG: text[: reason]" to standard error in one write. No allocation: it
 // must work when memory has run out. What standard error does with it cannot be helped.
@@ -26,21 +25,7 @@ void write_report(const char* text, const char* reason = nullptr)
         std::snprintf(line, sizeof line, "%s: %s: %s\n", program_name(), text, reason);
     else
         std::snprintf(line, sizeof line, "%s: %s\n", program_name(), text);
-    [[maybe_unused]] const ssize_t ignored = write(STDERR_FILENO, line, std::strlen(line));
-}
-
-// At exit, after every other handler registered later has written its last: a lost
-// stream turns the status into 1. There is no way left to say so but the status.
-void exit_1_if_output_lost()
-{
-    if (!output_lost)
-        return;
-    try {
-        std::cout.flush();
-    } catch (...) {
-        // Reported already, or the status says it all the same.
-    }
-    _exit(1);
+    write_to_standard_error(line, std::strlen(line));
 }
 
 bool line_open_at_terminal() { return output_line_open() && isatty(STDOUT_FILENO) == 1; }
@@ -53,15 +38,35 @@ void end_output_line()
         std::cout.put('\n').flush();
 }
 
+bool output_lost = false; // set by mark_output_lost
+
+// The last word on the standard streams, run by exit after everything else registered
+// with std::atexit later, the trace's last writes included. A failure already reported
+// has abandoned the output: nothing is written or reported twice. The statuses stay those
+// of the way the program ended, but for a lost write, which makes it 1; the only other
+// status, 2 for a usage error, is given before anything is written.
+void check_streams_at_exit()
+{
+    if (output_abandoned())
+        return;
+    try {
+        end_output_line();
+    } catch (...) {
+        std::_Exit(report_failure()); // exit is running: it must not be entered again
+    }
+    if (output_lost)
+        std::_Exit(1);
+}
+
 } // namespace
 
 void start_program(int argc, char* argv[], const program_description& program)
 {
     install_standard_streams();
+    std::atexit(check_streams_at_exit);
     if (answer_command_line(argc, argv, program))
         std::exit(finish_program(0));
     start_line_editor();
-    std::atexit(exit_1_if_output_lost);
 }
 
 int finish_program(int status)
@@ -91,6 +96,8 @@ int report_failure()
     return 1;
 }
 
+void mark_output_lost() { output_lost = true; }
+
 void report(const char* problem)
 {
     end_output_line();
@@ -98,5 +105,3 @@ void report(const char* problem)
 }
 
 bool failure_reported() { return reported; }
-
-void mark_output_lost() { output_lost = true; }

@@ -88,6 +88,9 @@ const std::vector<dialogue> dialogues = {
      first_label + taken(1) + refused + taken(2) + second_label + taken(2) + sum_label + "001002", 0},
     {"refused_before_an_empty_number", "abc -1\n-1\n",
      first_label + refused + taken(1) + second_label + taken(1) + sum_label, 0},
+    // A plus sign goes only in front of digits: "+-1" is no -1, and no number ends there.
+    {"plus_before_minus_refused", "+-1 5 -1\n1 -1\n",
+     first_label + refused + taken(2) + second_label + taken(2) + sum_label + "006", 0},
     // The input ends while a number is being entered: status 1 and no sum.
     {"no_input", "", first_label + taken(1), 1},
     {"only_white_space", " \n\t\n", first_label + taken(1), 1},
@@ -418,6 +421,18 @@ TEST_P(numring_trace, writes_each_step) { expect_trace("numring", GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(table, numring_trace, testing::ValuesIn(traces),
                          [](const testing::TestParamInfo<traced_run>& row) { return row.param.name; });
+
+// The input ends inside a phase of more than 50 steps: the message stays the last line,
+// and nothing the phase kept for its end comes after it.
+TEST(numring_trace, the_message_comes_after_the_steps_kept)
+{
+    const outcome run = run_program("numring", repeated("1 ", 60), child_setup{{"--trace"}});
+    EXPECT_EQ(run.status, 1);
+    const std::string message = "numring: the input ended while a number was being entered\n";
+    ASSERT_GE(run.err.size(), message.size());
+    EXPECT_EQ(run.err.substr(run.err.size() - message.size()), message)
+        << run.err.substr(run.err.size() - 300);
+}
 
 // A phase of more than 50 steps shows its first 40 and its last 10, and a ring of more
 // than 20 blocks its first and last 5 and the number between, with a pointer among those
