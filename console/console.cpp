@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <string>
 
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -58,8 +59,9 @@ termios key_modes;
 // saved and line wrap off, so it moves nothing and cannot scroll the screen, and the
 // cursor goes back to where the text left it; erasing to the end of the line removes it.
 const char key_hint_text[] = " (press a key)";
-char hint[160];              // the hint of the wait under way, in its escape sequences
-std::size_t hint_length = 0; // set before the wait, so the signal handler can write it
+char hint[160];               // the hint of the wait under way, in its escape sequences
+std::size_t hint_length = 0;  // set before the wait, so the signal handler can write it
+std::size_t hint_columns = 0; // the words of the hint
 const char hint_erasure[] = "\x1b[K";
 volatile std::sig_atomic_t hint_shown = 0;
 
@@ -197,7 +199,7 @@ private:
 // at the margin would read as something else. A cursor past the last column, waiting for
 // the next character to wrap the line, has none left. A terminal that does not say its
 // width is taken to have 80 columns.
-bool hint_fits(std::size_t hint_columns)
+bool hint_fits()
 {
     winsize size{};
     const std::size_t width =
@@ -212,14 +214,8 @@ bool hint_fits(std::size_t hint_columns)
 // fits. Under TERM=dumb nothing is written: there is no way to take the hint back there.
 class key_hint {
 public:
-    explicit key_hint(const char* text) : shown_(terminal_has_escapes() && hint_fits(std::strlen(text)))
+    explicit key_hint(const char* text) : shown_(made(text) && terminal_has_escapes() && hint_fits())
     {
-        const int length = std::snprintf(hint, sizeof hint,
-                                         "\x1b"
-                                         "7\x1b[?7l%s\x1b[?7h\x1b"
-                                         "8",
-                                         text);
-        hint_length = std::min(static_cast<std::size_t>(std::max(length, 0)), sizeof hint - 1);
         if (shown_) {
             write_unfiltered(hint, hint_length);
             hint_shown = 1;
@@ -236,6 +232,19 @@ public:
     key_hint& operator=(const key_hint&) = delete;
 
 private:
+    // Puts `text` in its escape sequences, for the wait and for the signal handler.
+    static bool made(const char* text)
+    {
+        const int length = std::snprintf(hint, sizeof hint,
+                                         "\x1b"
+                                         "7\x1b[?7l%s\x1b[?7h\x1b"
+                                         "8",
+                                         text);
+        hint_length = std::min(static_cast<std::size_t>(std::max(length, 0)), sizeof hint - 1);
+        hint_columns = std::strlen(text);
+        return true;
+    }
+
     const bool shown_;
 };
 

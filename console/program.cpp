@@ -13,8 +13,7 @@
 
 namespace {
 
-bool reported = false;    // a report stands on standard error, which must stay its last line
-bool output_lost = false; // a stream besides standard output could not be written
+bool reported = false; // a report stands on standard error, which must stay its last line
 
 // Writes the line "PROG: text[: reason]" to standard error in one write. No allocation: it
 // must work when memory has run out. What standard error does with it cannot be helped.
@@ -38,6 +37,8 @@ void end_output_line()
     if (line_open_at_terminal())
         std::cout.put('\n').flush();
 }
+
+bool output_lost = false; // set by mark_output_lost
 
 // The last word on the standard streams, run by exit after everything else registered
 // with std::atexit later, the trace's last writes included. A failure already reported

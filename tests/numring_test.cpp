@@ -422,8 +422,8 @@ TEST_P(numring_trace, writes_each_step) { expect_trace("numring", GetParam()); }
 INSTANTIATE_TEST_SUITE_P(table, numring_trace, testing::ValuesIn(traces),
                          [](const testing::TestParamInfo<traced_run>& row) { return row.param.name; });
 
-// The input ends inside a phase of more than 50 steps: the steps kept for its end are
-// written before the message, which stays the last line.
+// The input ends inside a phase of more than 50 steps: the message stays the last line,
+// and nothing the phase kept for its end comes after it.
 TEST(numring_trace, the_message_comes_after_the_steps_kept)
 {
     const outcome run = run_program("numring", repeated("1 ", 60), child_setup{{"--trace"}});
