@@ -55,7 +55,7 @@ run:
 	@tools/setup build >&2
 	@cmake --preset release >&2
 	@cmake --build --preset release --target $(PROG) >&2
-	@./build/release/bin/$(PROG) $(ARGS) || [ $$? -eq 1 ]
+	@./build/release/bin/$(PROG) $(ARGS) || { status=$$?; [ $$status -eq 1 ] || exit $$status; }
 
 # The programs and the answers to the guide's exercises, in a build that needs no more
 # than the programs do; then the answers' test.
