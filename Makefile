@@ -103,7 +103,7 @@ bench: build
 # project's own sources only, four at a time.
 tidy: tested-build
 	@tools/setup tidy >&2
-	run-clang-tidy -p build/default -quiet -j 4 '/(adders|console|converters|stack|tests|docs/answers)/[^/]*\.cpp$$'
+	run-clang-tidy -p build/default -quiet -j 4 '/(adders|console|converters|stack|tests|docs/answers|bench)/[^/]*\.cpp$$'
 
 man: build
 	@tools/setup man >&2

@@ -23,9 +23,11 @@ struct number {
     std::int16_t info;   // the group's value: 0 to 999 in a number, up to 1999 in a sum
     struct number* link; // the next more significant group, or null
 
-    // Nodes come from the pool and, like every node here, are never freed.
-    static void* operator new(std::size_t) { return allocate_node<number>(); }
-    static void operator delete(void*) noexcept {}
+    // In the optimised build nodes come from a pool, and delete gives nothing back; in every
+    // other build each node is its own new and delete (node_pool.h says why). The adders
+    // free no node.
+    static void* operator new(std::size_t size) { return new_node<number>(size); }
+    static void operator delete(void* node) noexcept { delete_node(node); }
 };
 
 using nodptr = number*;

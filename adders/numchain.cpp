@@ -106,15 +106,22 @@ void add(nodptr* s, nodptr* l)
 void print()
 {
     trace_phase("print(): reads the sum chain from start3 to null, least significant group first");
-    std::string sum; // the digits, least significant first
+    // The digits, least significant first, in room for three a group counted beforehand:
+    // a sum of ten million digits grown a digit at a time would be copied over and over.
+    std::size_t groups = 0;
+    for (nodptr p = start3; p != nullptr; p = p->link)
+        ++groups;
+    std::string sum(3 * groups, '0');
+    std::size_t digits = 0;
     for (nodptr p = start3; p != nullptr; p = p->link) {
         const bool most_significant = p->link == nullptr;
         std::int16_t i = p->info;
         for (int j = 0; j < 3 && !(most_significant && i == 0); ++j) {
-            sum += static_cast<char>('0' + i % 10);
+            sum[digits++] = static_cast<char>('0' + i % 10);
             i = static_cast<std::int16_t>(i / 10);
         }
     }
+    sum.resize(digits);
     trace("print: the groups' digits as read, least significant first: {}", picture_of_text(sum));
     if (sum.empty())
         sum = "0";

@@ -27,7 +27,9 @@ struct plist {
     std::int16_t num;    // a block's value, 0 to 999; in the header, the number of blocks
     struct plist* right; // the neighbour on the right
 
-    // Nodes come from the pool and, like every node here, are never freed.
-    static void* operator new(std::size_t) { return allocate_node<plist>(); }
-    static void operator delete(void*) noexcept {}
+    // In the optimised build nodes come from a pool, and delete gives nothing back; in every
+    // other build each node is its own new and delete (node_pool.h says why). The adders
+    // free no node.
+    static void* operator new(std::size_t size) { return new_node<plist>(size); }
+    static void operator delete(void* node) noexcept { delete_node(node); }
 };

@@ -147,14 +147,23 @@ int pending_left_out = 0;
 // first and its last characters, and how many there were.
 class output_record {
 public:
+    // A piece at a time, not a character at a time: numring writes a prompt for each of
+    // a million blocks, and every one passes through here.
     void add(const char* text, std::size_t count)
     {
-        for (std::size_t k = 0; k < count; ++k) {
-            if (length_ < text_picture::end)
-                start_[length_] = text[k];
-            last_[length_ % text_picture::end] = text[k];
-            ++length_;
+        constexpr std::size_t end = text_picture::end;
+        if (length_ < end)
+            std::copy(text, text + std::min(count, end - length_), start_ + length_);
+        // Of the last characters only the final `end` can still show.
+        const std::size_t skipped = count > end ? count - end : 0;
+        std::size_t at = (length_ + skipped) % end;
+        for (std::size_t k = skipped; k < count;) {
+            const std::size_t piece = std::min(count - k, end - at);
+            std::copy(text + k, text + k + piece, last_ + at);
+            k += piece;
+            at = (at + piece) % end;
         }
+        length_ += count;
     }
     void clear() { length_ = 0; }
     text_picture picture() const

@@ -131,7 +131,10 @@ TEST(numchain_long_numbers, sum_matches_digit_by_digit_addition)
     struct lengths {
         std::size_t a, b;
     };
-    for (const lengths& n : {lengths{3000, 3000}, lengths{4999, 5000}, lengths{7001, 12}, lengths{1, 9000}}) {
+    // 300000 digits a number: its nodes and the sum's fill seven of the node pool's blocks,
+    // which double from 64 KiB; the last two are mapped apart, in huge pages where there are.
+    for (const lengths& n : {lengths{3000, 3000}, lengths{4999, 5000}, lengths{7001, 12}, lengths{1, 9000},
+                             lengths{300000, 300000}}) {
         const std::string a = random_digits(generator, n.a);
         const std::string b = random_digits(generator, n.b);
         const outcome run = run_program("numchain", a + "\n" + b + "\n");

@@ -206,9 +206,11 @@ TEST(numring_long_numbers, sum_matches_digit_by_digit_addition)
     struct lengths {
         std::size_t a, b;
     };
-    // 40000 blocks: past 32767, where the header's 16-bit count wraps.
+    // 40000 blocks: past 32767, where the header's 16-bit count wraps. 100000 blocks a
+    // number: the nodes fill seven of the node pool's blocks, which double from 64 KiB; the
+    // last two are mapped apart, in huge pages where there are.
     for (const lengths& n : {lengths{3000, 3000}, lengths{4999, 5000}, lengths{7001, 12}, lengths{1, 9000},
-                             lengths{40000, 40000}}) {
+                             lengths{40000, 40000}, lengths{100000, 100000}}) {
         SCOPED_TRACE(std::to_string(n.a) + " and " + std::to_string(n.b) + " blocks");
         const long_number a = random_number(generator, n.a);
         const long_number b = random_number(generator, n.b);

@@ -7,12 +7,20 @@ against the model of tools/programs.py, which adds in Python's decimal arithmeti
 adders then run at 10^6 once more with --trace, which must leave standard output and the
 status as they are, take at most twice the time, and write a trace of a few hundred lines.
 Wall time is the best of five runs; peak memory is the child's largest
-resident set, as GNU time reports it. Usage: tools/bench.py [program folder], by default build/default/bin.
+resident set, as GNU time reports it.
+
+Beside the programs stand flat array adders (bench/flat_numchain.cpp and flat_numring.cpp):
+the same dialogue in a pipe with plain arrays in place of the lists, the floor of any adder.
+Each adder's time is given as a ratio to its floor, the median over paired runs taken in
+turn, so that a busy machine slows both alike. Every target is asserted: the bench ends with
+status 1 when one is missed. Usage: tools/bench.py [program folder], by default
+build/default/bin; the floors are in the folder bench beside it.
 """
 
 import os
 import random
 import shutil
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -21,8 +29,11 @@ import time
 import programs
 
 BIN = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "build", "default", "bin")
+FLOORS = os.path.join(BIN, "..", "bench")
 RUNS = 5
+PAIRS = 11
 GNU_TIME = "/usr/bin/time"
+misses = 0  # the targets missed so far
 
 
 def random_number(rng, digits):
@@ -62,6 +73,31 @@ def check(label, run_result, expected):
         sys.exit(f"{label}: exit status {status}, expected {expected[0]}")
     if written != expected[1]:
         sys.exit(f"{label}: wrong output ({len(written)} bytes written, {len(expected[1])} expected)")
+
+
+def seconds_to_null(command, input_path):
+    """The wall time of one run of command on input_path, its output thrown away."""
+    with open(input_path, "rb") as stdin:
+        start = time.perf_counter()
+        subprocess.call(command, stdin=stdin, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        return time.perf_counter() - start
+
+
+def against_floor(program, path, expected):
+    """The median over PAIRS paired runs of program's time over its flat floor's on path,
+    the two run in turn. The floor must write what the program writes."""
+    floor = os.path.join(FLOORS, "flat_" + program)
+    _, status, out, _ = run([floor], path)
+    check(f"flat_{program}", (status, out), expected)
+    ratios = []
+    for _ in range(PAIRS):
+        ours = seconds_to_null([os.path.join(BIN, program)], path)
+        ratios.append(ours / seconds_to_null([floor], path))
+    return statistics.median(ratios)
+
+
+def print_floor(label, ratio, target):
+    print(f"  {label:18}{ratio:9.2f} times its flat floor (target at most {target}: {verdict(ratio <= target)})")
 
 
 def bench_numchain(rng, digits, folder):
@@ -113,6 +149,10 @@ def print_trace(program, plain, traced, plain_kb, traced_kb, lines):
 
 
 def verdict(ok):
+    """'met' or 'MISSED'; a miss is counted, and makes the bench end with status 1."""
+    global misses
+    if not ok:
+        misses += 1
     return "met" if ok else "MISSED"
 
 
@@ -124,7 +164,7 @@ def main():
     with tempfile.TemporaryDirectory() as folder:
         print("numchain, two numbers of n digits each (best of 5)")
         a, b, t6, kb6, path6, expected6 = bench_numchain(rng, 10**6, folder)
-        _, _, t7, kb7, _, _ = bench_numchain(rng, 10**7, folder)
+        _, _, t7, kb7, path7, expected7 = bench_numchain(rng, 10**7, folder)
         tt6, tkb6, lines6 = bench_trace("numchain", path6, expected6)
         tbc, kbbc = bench_bc(a, b, folder)
         print(f"  {'':18}{'time':>10}{'peak memory':>14}{'bytes/digit':>13}")
@@ -134,7 +174,13 @@ def main():
         print(f"  faster than bc at 10^6: {tbc / t6:.1f} times (target at least 20: {verdict(tbc / t6 >= 20)})")
         print(f"  growth from 10^6 to 10^7: {t7 / t6:.1f} times (target at most 12: {verdict(t7 / t6 <= 12)})")
         per_digit = kb7 * 1024 / 10**7
-        print(f"  peak memory at 10^7: {per_digit:.1f} bytes a digit (target at most 40: {verdict(per_digit <= 40)})")
+        print(f"  peak memory at 10^7: {per_digit:.1f} bytes a digit (target at most 20.9: "
+              f"{verdict(per_digit <= 20.9)})")
+        print(f"  memory growth from 10^6 to 10^7: {kb7 / kb6:.1f} times (target at most 10: "
+              f"{verdict(kb7 / kb6 <= 10)})")
+        print(f"numchain against flat_numchain (the median of {PAIRS} paired runs)")
+        print_floor("numchain 10^6", against_floor("numchain", path6, expected6), 2.5)
+        print_floor("numchain 10^7", against_floor("numchain", path7, expected7), 2.0)
         print_trace("numchain", t6, tt6, kb6, tkb6, lines6)
 
         print("numring, two numbers of n blocks each (best of 5)")
@@ -147,8 +193,14 @@ def main():
         print(f"  growth from 10^5 to 10^6: {r6 / r5:.1f} times (target at most 12: {verdict(r6 / r5 <= 12)})")
         per_block = rkb6 * 1024 / 10**6
         print(f"  peak memory at 10^6: {per_block:.1f} bytes a block (target at most 120: {verdict(per_block <= 120)})")
+        print(f"  memory growth from 10^5 to 10^6: {rkb6 / rkb5:.1f} times (target at most 10: "
+              f"{verdict(rkb6 / rkb5 <= 10)})")
+        print(f"numring against flat_numring (the median of {PAIRS} paired runs)")
+        print_floor("numring 10^6", against_floor("numring", rpath6, rexpected6), 2.0)
         print_trace("numring", r6, rt6, rkb6, rtkb6, rlines6)
     print("every sum checked against decimal arithmetic")
+    if misses:
+        sys.exit(f"bench: {misses} of the targets above MISSED")
 
 
 if __name__ == "__main__":
