@@ -43,7 +43,7 @@ endif
 setup:
 	@tools/setup build man test fuzz tidy bench package >&2
 
-# The programs alone need CMake and a compiler, nothing else.
+# The programs alone need CMake, a compiler and libedit, nothing else.
 build:
 	@tools/setup build >&2
 	@cmake --preset release >&2

@@ -73,19 +73,14 @@ bool decimal_value(const std::string& word, std::int16_t& number)
 // byte above 127 for a blank in an 8-bit one.
 bool is_blank(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-// Skips the white space before the next entry, flushing std::cout whenever the next
-// character has not arrived yet. So every prompt shows before the program waits for
-// input, while entries that are already at hand, as in a pipe, cost no write apiece.
-// Gives false at the end of input: a terminal reports it only once, so it must not be
-// read for again.
+// Skips the white space before the next entry. Gives false at the end of input: a
+// terminal reports it only once, so it must not be read for again.
 bool skip_to_entry()
 {
     if (std::cin.eof()) // the last word ran up to the end
         return false;
     std::streambuf& input = *std::cin.rdbuf();
     for (;;) {
-        if (input.in_avail() <= 0)
-            std::cout.flush();
         const int c = input.sgetc(); // a character's code 0 to 255, or eof
         if (c == std::char_traits<char>::eof())
             return false;
@@ -240,7 +235,6 @@ int input_ended()
 int main(int argc, char* argv[])
 try {
     start_program(argc, argv, this_program);
-    std::cin.tie(nullptr); // skip_to_entry flushes the prompts, and only when it must
     // Static, so that the rings, never freed, stay reachable after main returns: a leak
     // checker that looks then, as a learner's -fsanitize=address build does, finds no leak.
     static plist* list1;

@@ -1,5 +1,6 @@
 #include "console.h"
 
+#include "line_editor.h"
 #include "standard_streams.h"
 #include "trace.h"
 
@@ -93,6 +94,7 @@ void on_signal(int signal_number)
     if (hint_shown != 0)
         write_to_terminal(hint_erasure, sizeof hint_erasure - 1);
     tcsetattr(STDIN_FILENO, TCSANOW, &saved_modes);
+    restore_terminal_modes(); // under the line editor, the modes the program started with
     handle(signal_number, SIG_DFL);
     sigset_t this_signal;
     sigemptyset(&this_signal);
@@ -219,6 +221,7 @@ bool key_can_be_awaited()
 void take_key()
 {
     tcflush(STDIN_FILENO, TCIFLUSH);
+    discard_typed_ahead();
     key_mode_guard guard;
     key_hint hint_while_waiting;
     read_key();

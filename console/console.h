@@ -22,6 +22,10 @@ static_assert(CHAR_BIT == 8, "characters are 8-bit");
 // Whether standard input and standard output are both terminals.
 bool interactive();
 
+// Whether the locale's characters are UTF-8, as the terminal is taken to show them; with
+// any other locale a byte is one character. Known once the program has started.
+bool utf8_locale();
+
 // Blanks the screen and homes the cursor. Writes nothing unless the dialogue is
 // interactive and the terminal understands escape sequences (TERM set, not empty and not
 // "dumb").
@@ -40,6 +44,9 @@ void getch();
 // the trace first, and what std::cin has read and not handed on stays for the dialogue.
 // Type-ahead that the terminal still holds is discarded all the same.
 void wait_for_key();
+
+// At an interactive terminal the two reads below take each line from the line editor
+// (line_editor.h), and a line typed there is read as the same line piped in would be.
 
 // Reads as std::cin.get(buffer, limit, '\n') does: at most limit - 1 characters, up to
 // but not including the line end, which stays unread; a NUL follows the last character

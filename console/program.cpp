@@ -1,5 +1,6 @@
 #include "program.h"
 
+#include "line_editor.h"
 #include "standard_streams.h"
 #include "trace.h"
 
@@ -42,6 +43,7 @@ void start_program(int argc, char* argv[], const program_description& program)
     install_standard_streams();
     if (answer_command_line(argc, argv, program))
         std::exit(finish_program(0));
+    start_line_editor();
     if (requested_trace != trace_mode::off)
         start_trace(); // on the streams just installed
 }

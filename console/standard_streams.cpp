@@ -1,11 +1,18 @@
 #include "standard_streams.h"
 
+#include "console.h"
+#include "line_editor.h"
+
 #include <cerrno>
+#include <clocale>
 #include <cstring>
 #include <iostream>
 #include <streambuf>
+#include <string>
 #include <vector>
 
+#include <langinfo.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 const char* stream_failure::what() const noexcept
@@ -23,15 +30,19 @@ constexpr std::size_t block_size = 1 << 16;
 //
 // When standard output is a terminal, what the programs write back from their input must
 // not drive it: an escape sequence in an input file could retitle the window, clear the
-// screen or worse. So at a terminal the control characters 1 to 31, but the line end and
-// the tab, and 127 go out as '?'. NUL stays: a terminal shows nothing for it. In a pipe or
-// a file every byte goes out as it is.
+// screen or worse. So at a terminal the control characters go out as '?': the C0 controls
+// 1 to 31 but the line end and the tab, 127, and the C1 controls. In a UTF-8 locale those
+// are the characters U+0080 to U+009F, the two bytes C2 80 to C2 9F, which the converters
+// can make by reordering the bytes of other characters; in an 8-bit locale they are the
+// bytes 0x80 to 0x9F. NUL stays: a terminal shows nothing for it. In a pipe or a file
+// every byte goes out as it is.
 //
 // At a terminal the buffer also counts the columns that the current line takes, for the
-// key wait's hint.
+// key wait's hint, and keeps its text, for the line editor to draw as the prompt.
 class output_buffer : public std::streambuf {
 public:
-    explicit output_buffer(bool filter_controls) : block_(block_size), filter_controls_(filter_controls)
+    output_buffer(bool filter_controls, bool utf8)
+        : block_(block_size), filter_controls_(filter_controls), utf8_(utf8)
     {
         setp(block_.data(), block_.data() + block_.size());
     }
@@ -49,7 +60,48 @@ public:
     std::size_t column() const { return column_; }
 
     // The terminal echoed a typed line, line end included.
-    void echoed_line() { column_ = 0; }
+    void echoed_line()
+    {
+        column_ = 0;
+        open_line_.clear();
+        open_line_too_long_ = false;
+    }
+
+    // Writes what is held but the text of the line it leaves open, and gives that text,
+    // for the line editor to draw as its prompt: so the prompt is drawn once, by the
+    // editor, which can draw it again. If part of it is on the screen already, the editor
+    // draws all of it again from the first column. A text too long to be a prompt, wider
+    // than the terminal or longer than any prompt, is written as it is and its line
+    // ended, and the editor starts on a line of its own.
+    std::string prompt_for_editor()
+    {
+        char* const first = pbase();
+        const std::size_t n = static_cast<std::size_t>(pptr() - first);
+        setp(block_.data(), block_.data() + block_.size());
+        if (n > 0)
+            last_byte_ = static_cast<unsigned char>(first[n - 1]);
+        const std::size_t shown = filter(first, n);
+        std::size_t tail = 0; // the bytes of the open line in this block
+        while (tail < shown && first[shown - 1 - tail] != '\n')
+            ++tail;
+        winsize size{};
+        const bool too_wide =
+            ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && column_ >= size.ws_col;
+        if (open_line_too_long_ || too_wide) {
+            write_all(first, shown);
+            write_all("\n", 1);
+            echoed_line();
+        } else if (open_line_.size() == tail) {
+            write_all(first, shown - tail);
+        } else {
+            write_all(first, shown);
+            write_all("\r", 1);
+        }
+        return open_line_;
+    }
+
+    // Writes all that is held.
+    void flush_held() { write_block(); }
 
     void abandon()
     {
@@ -99,15 +151,55 @@ private:
         setp(block_.data(), block_.data() + block_.size());
         if (n == 0)
             return;
-        if (filter_controls_) {
-            for (char* c = first; c != first + n; ++c) {
-                if (is_control(*c))
-                    *c = '?';
-                count_column(*c);
-            }
-        }
-        write_all(first, n);
         last_byte_ = static_cast<unsigned char>(first[n - 1]);
+        write_all(first, filter_controls_ ? filter(first, n) : n);
+    }
+
+    // Replaces the control characters of bytes[0..n) in place, a C1 control of two bytes
+    // by one '?', counts the columns and keeps the open line; gives the bytes left.
+    std::size_t filter(char* bytes, std::size_t n)
+    {
+        std::size_t kept = 0;
+        for (std::size_t k = 0; k < n; ++k) {
+            const unsigned char code = static_cast<unsigned char>(bytes[k]);
+            const bool c1_byte = code >= 0x80 && code <= 0x9f;
+            char shown = bytes[k];
+            if (is_c0_control(code) || (c1_byte && !utf8_)) {
+                shown = '?';
+            } else if (c1_byte && last_shown_ == 0xc2) {
+                // C2 and this byte are one C1 control. When C2 went out with the block
+                // before, the terminal takes it for a broken character and shows '?' too.
+                shown = '?';
+                if (kept > 0) {
+                    --kept;
+                    open_line_pop();
+                    --column_;
+                }
+            }
+            bytes[kept++] = shown;
+            last_shown_ = static_cast<unsigned char>(shown);
+            count_column(shown);
+            keep_in_open_line(shown);
+        }
+        return kept;
+    }
+
+    void keep_in_open_line(char c)
+    {
+        if (c == '\n') {
+            open_line_.clear();
+            open_line_too_long_ = false;
+        } else if (open_line_.size() < longest_prompt) {
+            open_line_ += c;
+        } else {
+            open_line_too_long_ = true;
+        }
+    }
+
+    void open_line_pop()
+    {
+        if (!open_line_.empty() && !open_line_too_long_)
+            open_line_.pop_back();
     }
 
     void write_all(const char* bytes, std::size_t count)
@@ -126,7 +218,8 @@ private:
     }
 
     // What a terminal does with c: a line end goes back to the first column, a tab to the
-    // next multiple of 8; a NUL and the continuation bytes of a UTF-8 character take none.
+    // next multiple of 8; a NUL, and in a UTF-8 locale the continuation bytes of a
+    // character, take none.
     void count_column(char c)
     {
         const unsigned char code = static_cast<unsigned char>(c);
@@ -134,41 +227,60 @@ private:
             column_ = 0;
         else if (code == '\t')
             column_ = (column_ / 8 + 1) * 8;
-        else if (code != 0 && (code < 0x80 || code >= 0xc0))
+        else if (code != 0 && (!utf8_ || code < 0x80 || code >= 0xc0))
             ++column_;
     }
 
-    static bool is_control(char c)
+    static bool is_c0_control(unsigned char code)
     {
-        const unsigned char code = static_cast<unsigned char>(c);
         return (code >= 1 && code <= 31 && code != '\n' && code != '\t') || code == 127;
     }
 
+    // Far more than any prompt; the open line is kept no longer.
+    static constexpr std::size_t longest_prompt = 256;
+
     std::vector<char> block_;
     const bool filter_controls_;
+    const bool utf8_;
     int last_byte_ = no_byte_yet;
-    std::size_t column_ = 0; // counted at a terminal only
+    // At a terminal only: the last byte shown, the columns of the open line and its text.
+    unsigned char last_shown_ = 0;
+    std::size_t column_ = 0;
+    std::string open_line_;
+    bool open_line_too_long_ = false;
     bool abandoned_ = false;
 };
 
-// Reads file descriptor 0 a block at a time. A terminal gives one typed line a read, and
-// its echo leaves the cursor in the first column: `screen`, when set, is told so.
+// Reads file descriptor 0 a block at a time, after writing what standard output holds, so
+// that every prompt shows before the program waits for input, while input that is already
+// at hand, as in a pipe, costs no write of its own. A terminal gives one typed line a
+// read, and its echo leaves the cursor in the first column: `screen`, when set, is told
+// so. When the line editor has taken over the terminal, each line comes from it, typed
+// after the text that `screen` leaves open, which the editor draws as its prompt.
 class input_buffer : public std::streambuf {
 public:
-    explicit input_buffer(output_buffer* screen) : block_(block_size), screen_(screen)
+    input_buffer(output_buffer* output, output_buffer* screen)
+        : block_(block_size), output_(output), screen_(screen)
     {
         setg(block_.data(), block_.data(), block_.data());
     }
 
     bool reached_end() const { return reached_end_; }
 
-    void discard_unread() { setg(block_.data(), block_.data(), block_.data()); }
+    void discard_unread()
+    {
+        line_.clear();
+        setg(block_.data(), block_.data(), block_.data());
+    }
 
 protected:
     int_type underflow() override
     {
         if (gptr() < egptr())
             return traits_type::to_int_type(*gptr());
+        if (screen_ != nullptr && line_editor_started())
+            return take_edited_line();
+        output_->flush_held();
         ssize_t got;
         while ((got = read(STDIN_FILENO, block_.data(), block_.size())) < 0 && errno == EINTR) {
         }
@@ -185,7 +297,20 @@ protected:
     }
 
 private:
+    int_type take_edited_line()
+    {
+        if (!edit_line(screen_->prompt_for_editor(), line_)) {
+            reached_end_ = true;
+            return traits_type::eof();
+        }
+        screen_->echoed_line();
+        setg(line_.data(), line_.data(), line_.data() + line_.size());
+        return traits_type::to_int_type(*gptr());
+    }
+
     std::vector<char> block_;
+    std::string line_; // the line edited last, once the editor reads the terminal
+    output_buffer* const output_;
     output_buffer* const screen_;
     bool reached_end_ = false;
 };
@@ -195,14 +320,24 @@ private:
 input_buffer* input = nullptr;
 output_buffer* output = nullptr;
 
+bool utf8 = false;
+
 } // namespace
+
+bool utf8_locale() { return utf8; }
 
 void install_standard_streams()
 {
+    // The locale tells the line editor, and the filter of what reaches a terminal, how
+    // bytes make characters. Only LC_CTYPE is taken, and nothing that a program computes
+    // reads it: the streams keep the classic locale, and numring tells blanks itself.
+    std::setlocale(LC_CTYPE, "");
+    utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
     const bool output_to_terminal = isatty(STDOUT_FILENO) == 1;
-    output = new output_buffer(output_to_terminal);
-    input = new input_buffer(output_to_terminal && isatty(STDIN_FILENO) == 1 ? output : nullptr);
+    output = new output_buffer(output_to_terminal, utf8);
+    input = new input_buffer(output, output_to_terminal && isatty(STDIN_FILENO) == 1 ? output : nullptr);
     std::cin.rdbuf(input);
+    std::cin.tie(nullptr); // the input buffer writes what std::cout holds when it must
     std::cout.rdbuf(output);
     // The streams catch what their buffer throws; with badbit among their exceptions they
     // throw it on, the same object, with the errno it carries.

@@ -23,9 +23,11 @@ public:
     int error; // errno as the failing read(2) or write(2) left it
 };
 
-// Puts std::cin and std::cout on buffers of this module and makes both streams rethrow what
-// their buffer throws. When standard output is a terminal, control characters written
-// through std::cout are shown as '?': see the output buffer in the source.
+// Sets the locale's character type (LC_CTYPE) from the environment, puts std::cin and
+// std::cout on buffers of this module and makes both streams rethrow what their buffer
+// throws. Before std::cin waits for input, what std::cout holds is written. When standard
+// output is a terminal, control characters written through std::cout are shown as '?':
+// see the output buffer in the source.
 void install_standard_streams();
 
 // Whether a read of standard input has reported the end of input. At a terminal that is

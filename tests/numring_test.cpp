@@ -8,14 +8,20 @@
 
 #include <algorithm>
 #include <chrono>
+#include <clocale>
 #include <csignal>
+#include <cstdlib>
+#include <filesystem>
 #include <random>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <spawn.h>
 #include <sys/wait.h>
+
+extern char** environ; // NOLINT(readability-redundant-declaration)
 
 namespace {
 
@@ -172,6 +178,77 @@ TEST_P(numring_refusal, trace_changes_no_output)
 INSTANTIATE_TEST_SUITE_P(table, numring_refusal, testing::ValuesIn(refused_words),
                          [](const testing::TestParamInfo<refused_word>& row) { return row.param.name; });
 
+// ---- The locale ------------------------------------------------------------------------
+
+// A Latin-1 locale, made with localedef in a folder of its own for as long as it lives;
+// LOCPATH names the folder to a program. Its sources are Debian's package locales.
+class latin1_locale {
+public:
+    latin1_locale()
+    {
+        char pattern[] = "/tmp/numring_locale_XXXXXX";
+        if (mkdtemp(pattern) == nullptr)
+            return;
+        folder_ = pattern;
+        std::vector<std::string> words = {"localedef", "-i",         "en_US",
+                                          "-f",        "ISO-8859-1", folder_ + "/" + name};
+        std::vector<char*> make;
+        make.reserve(words.size() + 1);
+        for (std::string& word : words)
+            make.push_back(word.data());
+        make.push_back(nullptr);
+        pid_t pid = 0;
+        int status = -1;
+        if (posix_spawnp(&pid, make[0], nullptr, nullptr, make.data(), environ) != 0 ||
+            waitpid(pid, &status, 0) != pid || status != 0)
+            return;
+        // A locale that cannot be loaded falls back to C without a word: so it is tried.
+        setenv("LOCPATH", folder_.c_str(), 1);
+        made_ = std::setlocale(LC_CTYPE, name) != nullptr;
+        std::setlocale(LC_CTYPE, "C");
+        unsetenv("LOCPATH");
+    }
+    ~latin1_locale()
+    {
+        if (!folder_.empty())
+            std::filesystem::remove_all(folder_);
+    }
+    latin1_locale(const latin1_locale&) = delete;
+    latin1_locale& operator=(const latin1_locale&) = delete;
+
+    bool made() const { return made_; }
+    const std::string& folder() const { return folder_; }
+
+    static constexpr const char* name = "en_US.ISO-8859-1";
+
+private:
+    std::string folder_;
+    bool made_ = false;
+};
+
+// Setting the locale, which the line editor needs, changes nothing numring computes. In
+// Latin-1 the byte 0xA0 is a no-break space, and a C library may count it as white space;
+// numring tells the blanks between entries itself, so in every locale "2\xa0" "3" stays
+// one word, and is refused.
+TEST(numring_locale, byte_a0_is_no_blank_in_any_locale)
+{
+    const latin1_locale latin1;
+    ASSERT_TRUE(latin1.made()) << "localedef could not make " << latin1_locale::name
+                               << " (Debian's package locales holds what it needs)";
+    const std::string typed = "1 2\xa0"s + "3 -1\n3 -1\n";
+    const std::string written =
+        first_label + taken(1) + refused + taken(1) + second_label + taken(2) + sum_label + "004";
+    for (const char* locale : {"C", "C.UTF-8", latin1_locale::name}) {
+        SCOPED_TRACE(locale);
+        setenv("LC_ALL", locale, 1);
+        if (locale == latin1_locale::name)
+            setenv("LOCPATH", latin1.folder().c_str(), 1);
+        expect_run("numring", typed, written, 0);
+        unsetenv("LOCPATH");
+        unsetenv("LC_ALL");
+    }
+}
+
 // ---- Long numbers ---------------------------------------------------------------------
 
 // The sum of two numbers' decimal text as numring writes it, in whole blocks of three.
@@ -261,11 +338,11 @@ TEST(numring_terminal, prompts_before_each_entry_and_waits_for_a_key_after_a_ref
     EXPECT_EQ(numring.screen.find('q'), std::string::npos) << "the keys are not echoed";
 }
 
-// One Ctrl-D at the start of a line ends the input, and so does a second one behind a
-// word: the program must not wait for more.
+// Ctrl-D on an empty line ends the input: at the start of a line, or once Ctrl-U has
+// emptied it. The program must not wait for more.
 TEST(numring_terminal, end_of_input_key_ends_the_dialogue)
 {
-    for (const std::string& typed : {std::string("5\n\x04"), std::string("5\x04\x04")}) {
+    for (const std::string& typed : {std::string("5\n\x04"), std::string("5\n7\x15\x04")}) {
         terminal_session numring("numring");
         ASSERT_TRUE(numring.shows(prompt));
         ASSERT_TRUE(numring.type(typed));

@@ -2,10 +2,15 @@
 
 #include "harness.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <thread>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
@@ -30,9 +35,20 @@ terminal_session::terminal_session(const std::string& name, const session_setup&
     winsize size{};
     size.ws_row = 24;
     size.ws_col = setup.columns;
-    child_ = forkpty(&master_, nullptr, nullptr, setup.columns != 0 ? &size : nullptr);
+    // A new terminal's modes are the system's defaults: taken from one made for the
+    // purpose, they are known before the program can change them.
+    int probe_master = -1;
+    int probe_slave = -1;
+    if (openpty(&probe_master, &probe_slave, nullptr, nullptr, nullptr) != 0)
+        return;
+    tcgetattr(probe_slave, &modes_at_start_);
+    close(probe_master);
+    close(probe_slave);
+    child_ = forkpty(&master_, nullptr, &modes_at_start_, setup.columns != 0 ? &size : nullptr);
     if (child_ == 0) {
         setenv("TERM", setup.term, 1);
+        if (setup.locale != nullptr)
+            setenv("LC_ALL", setup.locale, 1);
         if (setup.ignore_interrupts)
             signal(SIGINT, SIG_IGN);
         if (setup.piped_input) {
@@ -40,7 +56,11 @@ terminal_session::terminal_session(const std::string& name, const session_setup&
             close(input[0]);
             close(input[1]);
         }
-        if (setup.shell_reads_after) {
+        if (setup.interactive_shell) {
+            setenv("PS1", "$ ", 1);
+            execl("/bin/bash", "bash", "--norc", "--noprofile", "--noediting", "-i",
+                  static_cast<char*>(nullptr));
+        } else if (setup.shell_reads_after) {
             const char* script = "\"$0\"; status=$?; echo '[program ended]'; IFS= read -r left; "
                                  "printf 'left:[%s]\\n' \"$left\"; exit $status";
             execl("/bin/sh", "sh", "-c", script, path.c_str(), static_cast<char*>(nullptr));
@@ -70,14 +90,34 @@ terminal_session::~terminal_session()
         close(master_);
 }
 
-bool terminal_session::type(const std::string& keys)
+std::string program_command(const std::string& name, const std::vector<std::string>& arguments)
 {
-    return write(master_, keys.data(), keys.size()) == static_cast<ssize_t>(keys.size());
+    std::string command = program_path(name);
+    for (const std::string& word : arguments)
+        command += " " + word;
+    return command;
 }
 
-bool terminal_session::shows(const std::string& text, int times)
+bool terminal_session::type(const std::string& keys, std::chrono::seconds patience)
 {
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    const int flags = fcntl(master_, F_GETFL);
+    fcntl(master_, F_SETFL, flags | O_NONBLOCK);
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    std::size_t sent = 0;
+    while (sent < keys.size() && std::chrono::steady_clock::now() < deadline) {
+        const ssize_t written = write(master_, keys.data() + sent, keys.size() - sent);
+        if (written > 0)
+            sent += static_cast<std::size_t>(written);
+        else if ((written < 0 && errno != EAGAIN && errno != EINTR) || !collect(10ms))
+            break; // the terminal is gone, or will take no more now: collecting makes room
+    }
+    fcntl(master_, F_SETFL, flags);
+    return sent == keys.size();
+}
+
+bool terminal_session::shows(const std::string& text, int times, std::chrono::seconds patience)
+{
+    const auto deadline = std::chrono::steady_clock::now() + patience;
     while (occurrences(text) < times) {
         if (std::chrono::steady_clock::now() > deadline || !collect(50ms))
             return false;
@@ -130,6 +170,24 @@ bool terminal_session::reaped()
     if (!ended_ && child_ > 0 && waitpid(child_, &status_, WNOHANG) == child_)
         ended_ = true;
     return ended_;
+}
+
+long terminal_session::processor_time_used() const
+{
+    std::ifstream stat("/proc/" + std::to_string(child_) + "/stat");
+    const std::string line{std::istreambuf_iterator<char>(stat), std::istreambuf_iterator<char>()};
+    // The fields after the command's name, which is in parentheses and may hold blanks:
+    // utime and stime are the 12th and 13th of them, in clock ticks.
+    const std::size_t name_end = line.rfind(')');
+    if (ended_ || name_end == std::string::npos)
+        return -1;
+    std::istringstream fields(line.substr(name_end + 1));
+    std::string field;
+    long ticks = 0;
+    for (int k = 1; k <= 13 && fields >> field; ++k)
+        if (k >= 12)
+            ticks += std::stol(field);
+    return ticks * 1000 / sysconf(_SC_CLK_TCK);
 }
 
 termios terminal_session::modes() const

@@ -24,7 +24,17 @@ struct session_setup {
     bool shell_reads_after = false;
     // The program's command line after its name; not given to the shell's start.
     std::vector<std::string> arguments;
+    // The locale the program runs in, as LC_ALL; left as the test's own when not given.
+    const char* locale = nullptr;
+    // An interactive shell (bash -i, without its own line editor) runs in the terminal
+    // instead of the program, with job control: the test starts the program by typing
+    // its command line, which program_command gives, and Ctrl-Z stops it for real. A
+    // child of forkpty is in an orphaned process group, where Ctrl-Z does nothing.
+    bool interactive_shell = false;
 };
+
+// The command line that starts `name` with `arguments`, for a test to type.
+std::string program_command(const std::string& name, const std::vector<std::string>& arguments = {});
 
 class terminal_session {
 public:
@@ -35,12 +45,15 @@ public:
 
     bool started() const { return child_ > 0 || ended_; }
 
-    // Sends keys, as typed; gives false if the terminal would not take them all.
-    bool type(const std::string& keys);
+    // Sends keys, as typed or pasted, collecting the screen meanwhile, so that a long
+    // paste and its echo cannot block each other; gives false if the terminal would not
+    // take them all within `patience`.
+    bool type(const std::string& keys, std::chrono::seconds patience = std::chrono::seconds(5));
 
     // Collects the screen until `text` stands on it `times` times; false if that takes
-    // longer than five seconds or the terminal closes first.
-    bool shows(const std::string& text, int times = 1);
+    // longer than `patience` or the terminal closes first.
+    bool shows(const std::string& text, int times = 1,
+               std::chrono::seconds patience = std::chrono::seconds(5));
 
     // Adds to the screen what arrives within `wait`; false once the terminal has closed.
     bool collect(std::chrono::milliseconds wait);
@@ -57,8 +70,21 @@ public:
     // The terminal's modes now: the program's while it runs, what it left when it ended.
     termios modes() const;
 
-    // Waits until the program has taken the terminal out of canonical mode for a key.
+    // The modes the terminal had when the program started, which it must leave as it ends.
+    const termios& modes_at_start() const { return modes_at_start_; }
+
+    // The processor time, user and system, that the program has used so far, in
+    // milliseconds; -1 once it has ended.
+    long processor_time_used() const;
+
+    // Waits until the program has taken the terminal out of canonical mode: for a key
+    // wait, or for its line editor, which holds the terminal so from the start.
     bool awaits_key();
+
+    // Waits until the line editor has taken the terminal, so that keys typed from now on
+    // reach it as keys: what is typed earlier meets the terminal's own line discipline,
+    // which echoes it and turns a Ctrl-D into a NUL byte.
+    bool edits_lines() { return awaits_key(); }
 
     std::string screen;
 
@@ -68,6 +94,7 @@ private:
     // system may give to another process, is never signalled or waited for again.
     bool reaped();
 
+    termios modes_at_start_{};
     int master_ = -1;
     pid_t child_ = -1;
     bool ended_ = false;

@@ -1,8 +1,10 @@
 // The programs at a real terminal (a pseudo-terminal): the screen is cleared, the key at
 // the end is awaited, not echoed, and taken whole, and the terminal's modes come back as
-// they were, also when Ctrl-C ends the wait. What comes from the input cannot drive the
-// terminal, and with input piped in nothing is cleared or awaited. The session itself
-// must keep the status of a program it has found ended.
+// they were, also when Ctrl-C ends the wait. Typed lines go through the line editor:
+// edited, recalled, of any length, and read as the same lines piped in; Ctrl-C, Ctrl-D
+// and Ctrl-Z with fg at a prompt. What comes from the input cannot drive the terminal,
+// and with input piped in nothing is cleared or awaited. The session itself must keep
+// the status of a program it has found ended.
 
 #include "terminal_session.h"
 
@@ -12,6 +14,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,7 +35,7 @@ TEST(terminal, clears_waits_for_an_unechoed_key_and_restores_the_modes)
 {
     terminal_session numchain("numchain");
     ASSERT_TRUE(numchain.started());
-    const termios before = numchain.modes();
+    const termios before = numchain.modes_at_start();
 
     ASSERT_TRUE(numchain.shows("number(A): "));
     EXPECT_EQ(numchain.screen.rfind("\x1b[H\x1b[2J", 0), 0u) << "the first output clears the screen";
@@ -70,7 +73,7 @@ TEST(terminal, ctrl_c_while_waiting_restores_the_modes_and_ends_by_the_signal)
 {
     terminal_session numchain("numchain");
     ASSERT_TRUE(numchain.started());
-    const termios before = numchain.modes();
+    const termios before = numchain.modes_at_start();
     ASSERT_TRUE(adds_1_and_2_up_to_the_key(numchain));
 
     ASSERT_TRUE(numchain.type("\x03"));
@@ -88,7 +91,7 @@ TEST(terminal, step_waits_for_a_key_after_each_step)
     step.arguments = {"--step"};
     terminal_session numchain("numchain", step);
     ASSERT_TRUE(numchain.started());
-    const termios before = numchain.modes();
+    const termios before = numchain.modes_at_start();
     ASSERT_TRUE(numchain.shows("number(A): "));
     ASSERT_TRUE(numchain.type("999\n"));
     ASSERT_TRUE(numchain.shows("number(B): "));
@@ -297,8 +300,9 @@ TEST(terminal, type_ahead_is_not_taken_as_the_key)
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
-// After Ctrl-D the user has said there is no more: the program ends without a key wait,
-// and a report stands on a line of its own.
+// After Ctrl-D on an empty line the user has said there is no more: the program ends
+// without a key wait, a report stands on a line of its own, and the terminal's modes are
+// as they were. The keys are typed once the line editor has the terminal.
 struct ended_input {
     const char* name;
     const char* program;
@@ -311,10 +315,13 @@ void PrintTo(const ended_input& row, std::ostream* os) { *os << row.name; }
 
 const std::vector<ended_input> ended_inputs = {
     {"ctrl_d_at_a_converter_prompt", "rpnsplit", "\x04", "\r\n  prefix is:  \r\n", 0},
-    {"ctrl_d_behind_a_line", "algtorpn", "1+2\x04\x04", "postfix is: 1 2 +\r\n", 0},
-    {"ctrl_d_behind_the_last_number", "numchain", "1\n2\x04\x04", "**1--\r\n", 0},
+    {"ctrl_d_at_the_first_number", "numchain", "\x04",
+     "number(A): \r\nnumchain: the input ended before both numbers were read\r\n", 1},
     {"ctrl_d_before_the_second_number", "numchain", "1\n\x04",
      "number(B): \r\nnumchain: the input ended before both numbers were read\r\n", 1},
+    // A line that Ctrl-U has emptied is as empty as a new one.
+    {"ctrl_d_on_a_line_emptied_by_ctrl_u", "numchain", "1\n23\x15\x04",
+     "numchain: the input ended before both numbers were read\r\n", 1},
 };
 
 class terminal_end_of_input : public testing::TestWithParam<ended_input> {};
@@ -323,6 +330,7 @@ TEST_P(terminal_end_of_input, ends_the_program_without_a_wait)
 {
     const ended_input& row = GetParam();
     terminal_session session(row.program);
+    ASSERT_TRUE(session.edits_lines());
     ASSERT_TRUE(session.type(row.typed));
     const int status = session.end_status();
     ASSERT_TRUE(WIFEXITED(status)) << session.screen;
@@ -331,6 +339,7 @@ TEST_P(terminal_end_of_input, ends_the_program_without_a_wait)
     ASSERT_GE(session.screen.size(), row.screen_end.size());
     EXPECT_EQ(session.screen.substr(session.screen.size() - row.screen_end.size()), row.screen_end)
         << session.screen;
+    EXPECT_TRUE(same_modes(session.modes(), session.modes_at_start()));
 }
 
 INSTANTIATE_TEST_SUITE_P(table, terminal_end_of_input, testing::ValuesIn(ended_inputs),
@@ -338,12 +347,14 @@ INSTANTIATE_TEST_SUITE_P(table, terminal_end_of_input, testing::ValuesIn(ended_i
 
 // With input piped in and output at the terminal, nothing is cleared and no key awaited;
 // the terminal gets the dialogue, with every control character from the input shown as
-// '?', so that an input file cannot drive the terminal, and the last line ended.
+// '?', so that an input file cannot drive the terminal, and the last line ended. A pipe
+// never reaches the line editor: CR, backspace and delete arrive as bytes.
 struct piped_run {
     const char* name;
     const char* program;
     std::string input;
-    std::string screen; // all of it
+    std::string screen;           // all of it
+    const char* locale = nullptr; // LC_ALL, for the rows that depend on it
 };
 
 void PrintTo(const piped_run& row, std::ostream* os) { *os << row.name; }
@@ -357,6 +368,30 @@ const std::vector<piped_run> piped_runs = {
     {"carriage_return_backspace_and_delete", "algtopn", "a\rb\x08\x7f\n",
      "\r\na?b??" + std::string(15, '\0') + "\r\n"},
     {"tab_stays", "algtopn", "a\tb\n", "\r\na\tb" + std::string(17, '\0') + "\r\n"},
+    // The C1 controls: outside a UTF-8 locale the bytes 0x80 to 0x9f, each shown as '?';
+    // in a UTF-8 locale the characters U+0080 to U+009F, of two bytes, each one '?',
+    // also where the converter makes one by moving an operator between the two bytes.
+    {"c1_bytes_in_the_c_locale", "algtopn",
+     "\x9d"
+     "0;TITLE\x9c\x9b"
+     "2J\n",
+     "\r\n?0;TITLE??2J" + std::string(8, '\0') + "\r\n", "C"},
+    {"c1_characters_in_a_utf8_locale", "algtopn",
+     "\xc2\x9d"
+     "0;TITLE\xc2\x9c\xc2\x9b"
+     "2J\n",
+     "\r\n?0;TITLE??2J" + std::string(5, '\0') + "\r\n", "C.UTF-8"},
+    {"c1_character_made_by_the_converter", "algtopn", "\xc2+\x9b\n",
+     "\r\n+?" + std::string(17, '\0') + "\r\n", "C.UTF-8"},
+    {"same_bytes_in_the_c_locale", "algtopn", "\xc2+\x9b\n", "\r\n+\xc2?" + std::string(17, '\0') + "\r\n",
+     "C"},
+    {"other_utf8_characters_stay", "algtopn",
+     "a\xc3\xa9\xc2\xa0"
+     "b\n",
+     "\r\na\xc3\xa9\xc2\xa0"
+     "b" +
+         std::string(14, '\0') + "\r\n",
+     "C.UTF-8"},
 };
 
 class terminal_output : public testing::TestWithParam<piped_run> {};
@@ -366,6 +401,7 @@ TEST_P(terminal_output, from_piped_input_is_exact_and_safe)
     const piped_run& row = GetParam();
     session_setup piped;
     piped.piped_input = row.input;
+    piped.locale = row.locale;
     terminal_session session(row.program, piped);
     const int status = session.end_status();
     ASSERT_TRUE(WIFEXITED(status)) << "the program must end without a key";
@@ -381,7 +417,7 @@ TEST(terminal, ignored_interrupt_stays_ignored_at_the_key_wait)
     session_setup ignoring;
     ignoring.ignore_interrupts = true;
     terminal_session numchain("numchain", ignoring);
-    const termios before = numchain.modes();
+    const termios before = numchain.modes_at_start();
     ASSERT_TRUE(numchain.type("1\n2\n"));
     ASSERT_TRUE(numchain.shows(hint));
     ASSERT_TRUE(numchain.type("\x03"));
@@ -392,6 +428,207 @@ TEST(terminal, ignored_interrupt_stays_ignored_at_the_key_wait)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_TRUE(same_modes(numchain.modes(), before));
+}
+
+// ---- Typed lines ----------------------------------------------------------------------
+
+// What the line editor makes of the keys. The keys go in all at once, as a fast typist or
+// a paste sends them, once the editor has the terminal: so each line after the first
+// arrives before its prompt, and the terminal must keep it whole until it is read.
+struct typed_lines {
+    const char* name;
+    const char* program;
+    std::string keys;
+    std::string result; // what the screen shows, and the key wait's hint after it
+};
+
+void PrintTo(const typed_lines& row, std::ostream* os) { *os << row.name; }
+
+const std::string left = "\x1b[D";
+const std::string up = "\x1b[A";
+const std::string long_number = std::string(100000, '9');
+
+const std::vector<typed_lines> typed_lines_rows = {
+    // Far past the 4095 characters that a terminal keeps of a line in canonical mode.
+    {"pasted_number_of_100000_digits", "numchain", long_number + "\n1\n",
+     "A+B= 1" + std::string(100000, '0') + "\r\n  **9--"},
+    {"pasted_1100_blocks_on_one_line", "numring", repeated("123 ", 1099) + "456 -1\n0 -1\n",
+     "sum of two number is : " + repeated("123", 1099) + "456"},
+    {"left_and_backspace", "numchain",
+     "12345" + left + left +
+         "\x7f"
+         "9\n1\n",
+     "A+B= 12946\r\n  **12--"},
+    {"home_and_end", "numchain",
+     "2\x1b[H"
+     "1\x1b[F"
+     "3\n0\n",
+     "A+B= 123\r\n  **123--"},
+    {"ctrl_u_cuts_back_to_the_start", "numchain",
+     "98" + left +
+         "\x15"
+         "7\n0\n",
+     "A+B= 78\r\n  **78--"},
+    {"ctrl_w_cuts_the_word_before", "numring", "5 77\x17-1\n0 -1\n", "sum of two number is : 005"},
+    {"ctrl_d_deletes_under_the_cursor", "numchain", "123" + left + left + "\x04\n0\n", "A+B= 13\r\n  **13--"},
+    {"up_recalls_the_line_before", "numchain", "123\n" + up + "\n", "A+B= 246\r\n  **123--"},
+    {"up_twice_goes_further_back", "numring", "5\n6\n" + up + up + "\n-1\n0 -1\n",
+     "sum of two number is : 005006005"},
+    {"ctrl_r_finds_an_earlier_line", "numchain",
+     "12345\n\x12"
+     "23\n",
+     "A+B= 24690\r\n  **12--"},
+};
+
+class terminal_typing : public testing::TestWithParam<typed_lines> {};
+
+TEST_P(terminal_typing, gives_the_edited_line)
+{
+    const typed_lines& row = GetParam();
+    terminal_session session(row.program);
+    ASSERT_TRUE(session.edits_lines());
+    ASSERT_TRUE(session.type(row.keys, 60s));
+    ASSERT_TRUE(session.shows(row.result + hint, 1, 60s)) << quoted(session.screen, 2000);
+    ASSERT_TRUE(session.type("x"));
+    const int status = session.end_status();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(same_modes(session.modes(), session.modes_at_start()));
+}
+
+INSTANTIATE_TEST_SUITE_P(table, terminal_typing, testing::ValuesIn(typed_lines_rows), row_name<typed_lines>);
+
+// A long paste takes the program little time: libedit draws each character as it comes.
+TEST(terminal, a_pasted_line_of_100000_characters_takes_under_two_seconds)
+{
+    terminal_session numchain("numchain");
+    ASSERT_TRUE(numchain.edits_lines());
+    ASSERT_TRUE(numchain.type(long_number + "\n", 60s));
+    ASSERT_TRUE(numchain.shows("number(B): ", 1, 60s));
+    const long used = numchain.processor_time_used();
+    RecordProperty("processor_ms", static_cast<int>(used));
+    EXPECT_LT(used, 2000) << "milliseconds of the program's own time for the paste";
+}
+
+// A typed line is read as the same line piped in: a converter's buffer cuts it at the
+// same place, and a character of several bytes in the locale's encoding arrives whole.
+struct typed_and_piped {
+    const char* name;
+    const char* program;
+    std::string line;
+    const char* locale;
+};
+
+void PrintTo(const typed_and_piped& row, std::ostream* os) { *os << row.name; }
+
+const std::vector<typed_and_piped> typed_and_piped_rows = {
+    {"postfix_longer_than_the_buffer", "rpntoalg", "12+3*45-6+78/9*1+2-345", "C"},
+    {"infix_longer_than_the_buffer", "algtorpn", repeated("(1+2)*3-", 8) + "4", "C"},
+    {"utf8_characters", "algtopn",
+     "a\xc3\xa9"
+     "b*c\xe2\x82\xac",
+     "C.UTF-8"},
+};
+
+class terminal_typed_line : public testing::TestWithParam<typed_and_piped> {};
+
+TEST_P(terminal_typed_line, does_what_the_piped_line_does)
+{
+    const typed_and_piped& row = GetParam();
+    setenv("LC_ALL", row.locale, 1);
+    const outcome piped = run_program(row.program, row.line + "\n");
+    unsetenv("LC_ALL");
+    ASSERT_EQ(piped.status, 0);
+    const std::string result_line = piped.out.substr(piped.out.rfind('\n') + 1);
+
+    session_setup at_terminal;
+    at_terminal.locale = row.locale;
+    terminal_session session(row.program, at_terminal);
+    ASSERT_TRUE(session.edits_lines());
+    ASSERT_TRUE(session.type(row.line + "\n"));
+    ASSERT_TRUE(session.shows("\r\n" + result_line + hint)) << quoted(session.screen, 2000);
+    ASSERT_TRUE(session.type("x"));
+    EXPECT_EQ(WEXITSTATUS(session.end_status()), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(table, terminal_typed_line, testing::ValuesIn(typed_and_piped_rows),
+                         row_name<typed_and_piped>);
+
+// Ctrl-C while a line is being typed ends the program by the signal, as before, and
+// leaves the terminal's modes as the program found them.
+TEST(terminal, ctrl_c_at_a_prompt_restores_the_modes_and_ends_by_the_signal)
+{
+    terminal_session numchain("numchain");
+    ASSERT_TRUE(numchain.edits_lines());
+    ASSERT_TRUE(numchain.type("123"));
+    ASSERT_TRUE(numchain.shows("number(A): 123"));
+    ASSERT_TRUE(numchain.type("\x03"));
+    const int status = numchain.end_status();
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGINT);
+    EXPECT_TRUE(same_modes(numchain.modes(), numchain.modes_at_start()));
+}
+
+// Ctrl-Z stops the program and gives the shell its terminal; after fg the prompt and the
+// line typed so far come back and the editing goes on. A shell adopts the modes that a
+// program leaves when it ends, so those are checked at the end.
+TEST(terminal, ctrl_z_and_fg_bring_back_the_prompt_and_the_line)
+{
+    session_setup shell;
+    shell.interactive_shell = true;
+    terminal_session bash("numchain", shell);
+    ASSERT_TRUE(bash.shows("$ "));
+    const termios shell_modes = bash.modes();
+    ASSERT_TRUE(bash.type(program_command("numchain") + "\n"));
+    ASSERT_TRUE(bash.shows("number(A): "));
+    ASSERT_TRUE(bash.edits_lines());
+    ASSERT_TRUE(bash.type("12"));
+    ASSERT_TRUE(bash.shows("number(A): 12"));
+    ASSERT_TRUE(bash.type("\x1a"));
+    ASSERT_TRUE(bash.shows("Stopped")) << quoted(bash.screen);
+    ASSERT_TRUE(bash.shows("$ ", 2));
+    const std::size_t before_fg = bash.screen.size();
+    ASSERT_TRUE(bash.type("fg\n"));
+    ASSERT_TRUE(bash.shows("please enter number(A): 12", 2)) << quoted(bash.screen);
+    EXPECT_NE(bash.screen.find("please enter number(A): 12", before_fg), std::string::npos);
+    ASSERT_TRUE(bash.type(left + "3\n1\n"));
+    ASSERT_TRUE(bash.shows("A+B= 133\r\n  **132--" + hint)) << quoted(bash.screen);
+    ASSERT_TRUE(bash.type("x"));
+    ASSERT_TRUE(bash.shows("$ ", 3));
+    EXPECT_TRUE(same_modes(bash.modes(), shell_modes));
+    ASSERT_TRUE(bash.type("exit\n"));
+    EXPECT_TRUE(WIFEXITED(bash.end_status()));
+}
+
+// A Ctrl-Z at a key wait between two lines: after fg the wait goes on, and the prompt of
+// the next line is drawn once, not once more for the continue that came before it.
+TEST(terminal, ctrl_z_at_a_key_wait_leaves_the_next_prompt_drawn_once)
+{
+    session_setup shell;
+    shell.interactive_shell = true;
+    terminal_session bash("numring", shell);
+    ASSERT_TRUE(bash.shows("$ "));
+    ASSERT_TRUE(bash.type(program_command("numring") + "\n"));
+    ASSERT_TRUE(bash.shows("one block(3 digit):"));
+    ASSERT_TRUE(bash.edits_lines());
+    ASSERT_TRUE(bash.type("1000\n"));
+    ASSERT_TRUE(bash.shows("block is illegal.enter again." + hint));
+    ASSERT_TRUE(bash.type("\x1a"));
+    ASSERT_TRUE(bash.shows("$ ", 2)) << quoted(bash.screen);
+    ASSERT_TRUE(bash.type("fg\n"));
+    ASSERT_TRUE(bash.shows(hint, 2)) << quoted(bash.screen);
+    const std::size_t before_key = bash.screen.size();
+    ASSERT_TRUE(bash.type("q"));
+    ASSERT_TRUE(bash.shows("one block(3 digit):", 2));
+    ASSERT_TRUE(bash.type("5\n"));
+    ASSERT_TRUE(bash.shows("one block(3 digit):", 3));
+    const std::string after_key = bash.screen.substr(before_key);
+    EXPECT_EQ(after_key.find("one block(3 digit):"), after_key.rfind("one block(3 digit):5"))
+        << quoted(after_key);
+    ASSERT_TRUE(bash.type("\x03"));
+    ASSERT_TRUE(bash.shows("$ ", 3));
+    ASSERT_TRUE(bash.type("exit\n"));
+    EXPECT_TRUE(WIFEXITED(bash.end_status()));
 }
 
 } // namespace

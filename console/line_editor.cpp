@@ -1,0 +1,323 @@
+#include "line_editor.h"
+
+#include "standard_streams.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+
+#include <histedit.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+// The terminal's modes as the program found them, to be put back on every way out; the
+// signal handlers read them, so they are set once, before any handler is installed.
+termios found_modes;
+// The dialogue's modes between lines: the modes found, less canonical mode and echo, so
+// that type-ahead waits unechoed in the terminal, unlimited in length, until the editor
+// draws it after its prompt. While a line is edited, libedit's own modes hold.
+termios dialogue_modes;
+termios editing_modes;
+bool editing_modes_known = false;
+volatile std::sig_atomic_t editing = 0; // a line is being edited
+
+EditLine* editor = nullptr;
+History* history_of_the_run = nullptr;
+std::string current_prompt;
+int read_error = 0; // errno of a failed read of the terminal, for the report
+
+volatile std::sig_atomic_t continued = 0; // SIGCONT came: draw the prompt and line again
+volatile std::sig_atomic_t resized = 0;   // SIGWINCH came: the editor learns the new width
+
+void write_to_terminal(const char* bytes, std::size_t count)
+{
+    [[maybe_unused]] const ssize_t ignored = write(STDOUT_FILENO, bytes, count);
+}
+
+void install(int signal_number, void (*handler)(int))
+{
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(signal_number, &action, nullptr);
+}
+
+// Lets the signal take its default action now, not after the handler returns.
+void deliver_by_default(int signal_number)
+{
+    install(signal_number, SIG_DFL);
+    sigset_t this_signal;
+    sigemptyset(&this_signal);
+    sigaddset(&this_signal, signal_number);
+    sigprocmask(SIG_UNBLOCK, &this_signal, nullptr);
+    raise(signal_number);
+}
+
+// Ctrl-C, Ctrl-\, a hang-up or a kill: the terminal goes back to the shell's modes, and
+// the signal ends the program as it would have.
+void on_ending_signal(int signal_number)
+{
+    restore_terminal_modes();
+    deliver_by_default(signal_number);
+}
+
+// Ctrl-Z: the shell gets its modes back while the program is stopped; after fg the
+// program takes the modes it had again, and the editor draws its line again.
+void on_stop(int signal_number)
+{
+    const int saved_errno = errno;
+    termios modes_now;
+    const bool known = tcgetattr(STDIN_FILENO, &modes_now) == 0;
+    restore_terminal_modes();
+    deliver_by_default(signal_number); // stops here until the program is continued
+    install(signal_number, on_stop);
+    if (known)
+        tcsetattr(STDIN_FILENO, TCSANOW, &modes_now);
+    continued = 1;
+    errno = saved_errno;
+}
+
+// A stop from outside (SIGSTOP) takes no handler, and the shell may have put its own
+// modes on the terminal meanwhile: the dialogue's or the editor's come back.
+void on_continue(int)
+{
+    const int saved_errno = errno;
+    tcsetattr(STDIN_FILENO, TCSANOW, editing != 0 && editing_modes_known ? &editing_modes : &dialogue_modes);
+    continued = 1;
+    errno = saved_errno;
+}
+
+void on_resize(int) { resized = 1; }
+
+// A signal that the program's caller ignores (trap '' INT, nohup) is left ignored.
+void take_over(int signal_number, void (*handler)(int))
+{
+    struct sigaction previous {};
+    sigaction(signal_number, nullptr, &previous);
+    if (previous.sa_handler != SIG_IGN)
+        install(signal_number, handler);
+}
+
+void install_signal_handlers()
+{
+    for (const int ending : {SIGINT, SIGQUIT, SIGTERM, SIGHUP})
+        take_over(ending, on_ending_signal);
+    take_over(SIGTSTP, on_stop);
+    install(SIGCONT, on_continue);
+    install(SIGWINCH, on_resize);
+}
+
+// What the terminal has sent and the editor has not taken yet: a paste comes in blocks,
+// not a system call a byte. A key wait discards it with the terminal's own type-ahead.
+struct typed_ahead {
+    char bytes[4096];
+    std::size_t first = 0;
+    std::size_t end = 0;
+};
+typed_ahead unread;
+
+// The signals after which the editor draws again. They are blocked while a line is
+// edited, but for the wait for the next bytes: so each is seen there at once, and the
+// editor is never caught drawing.
+sigset_t redraw_signals()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int s : {SIGTSTP, SIGCONT, SIGWINCH})
+        sigaddset(&set, s);
+    return set;
+}
+
+sigset_t outside_the_editor; // the signal mask of the caller of edit_line
+
+// Whether the terminal takes escape sequences: TERM names one, and not the dumb one.
+bool terminal_has_escapes()
+{
+    const char* term = std::getenv("TERM");
+    return term != nullptr && term[0] != '\0' && std::strcmp(term, "dumb") != 0;
+}
+
+// After a change of width the terminal has flowed its lines anew, and the cursor stands
+// as many rows below the start of the prompt as the text before it fills in the new
+// width. The editor draws its line again from there, after the rest is cleared.
+void draw_again_in_the_new_width(EditLine* el)
+{
+    el_resize(el);
+    winsize size{};
+    std::size_t rows_up = 0;
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
+        std::size_t columns = current_prompt.size();
+        const LineInfoW* line = el_wline(el);
+        for (const wchar_t* c = line->buffer; c != line->cursor; ++c)
+            columns += static_cast<std::size_t>(std::max(wcwidth(*c), 0));
+        rows_up = columns / size.ws_col;
+    }
+    if (terminal_has_escapes()) {
+        char back[32];
+        const int length = rows_up > 0 ? std::snprintf(back, sizeof back, "\x1b[%zuA\r\x1b[J", rows_up)
+                                       : std::snprintf(back, sizeof back, "\r\x1b[J");
+        write_to_terminal(back, static_cast<std::size_t>(length));
+    } else {
+        write_to_terminal("\r", 1);
+    }
+    el_set(el, EL_REFRESH);
+}
+
+// Gives the next byte from the terminal; 0 at its end, -1 on a failure, else 1.
+int next_byte(EditLine* el, char& byte)
+{
+    while (unread.first == unread.end) {
+        if (resized != 0) {
+            resized = 0;
+            draw_again_in_the_new_width(el);
+        }
+        if (continued != 0) {
+            continued = 0;
+            el_set(el, EL_REFRESH);
+        }
+        pollfd terminal{STDIN_FILENO, POLLIN, 0};
+        if (ppoll(&terminal, 1, nullptr, &outside_the_editor) < 0) {
+            if (errno == EINTR)
+                continue;
+            read_error = errno;
+            return -1;
+        }
+        const ssize_t got = read(STDIN_FILENO, unread.bytes, sizeof unread.bytes);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (got <= 0) {
+            read_error = got < 0 ? errno : 0;
+            return got < 0 ? -1 : 0;
+        }
+        unread.first = 0;
+        unread.end = static_cast<std::size_t>(got);
+    }
+    byte = unread.bytes[unread.first++];
+    return 1;
+}
+
+// Reads one character for the editor. The locale says how bytes make a character; a byte
+// that starts none (in the C locale, one above 127) is dropped, as libedit's own reader
+// drops it.
+int read_character(EditLine* el, wchar_t* c)
+{
+    // libedit has put its modes on the terminal by now; they are the same for every line.
+    if (!editing_modes_known)
+        editing_modes_known = tcgetattr(STDIN_FILENO, &editing_modes) == 0;
+    std::mbstate_t state{};
+    for (;;) {
+        char byte;
+        const int got = next_byte(el, byte);
+        if (got <= 0)
+            return got;
+        const std::size_t taken = std::mbrtowc(c, &byte, 1, &state);
+        if (taken == static_cast<std::size_t>(-2))
+            continue;
+        if (taken == static_cast<std::size_t>(-1)) {
+            state = std::mbstate_t{};
+            continue;
+        }
+        return 1;
+    }
+}
+
+const char* prompt_of(EditLine*) { return current_prompt.c_str(); }
+
+// Ctrl-D: on an empty line the end of input, as the terminal's own Ctrl-D is; inside a
+// line it deletes the character under the cursor, and at the end of a line it does
+// nothing but ring the bell, as in a shell.
+unsigned char end_or_delete(EditLine* el, int)
+{
+    const LineInfo* line = el_line(el);
+    if (line->buffer == line->lastchar)
+        return CC_EOF;
+    if (line->cursor == line->lastchar)
+        return CC_ERROR;
+    el_cursor(el, 1);
+    el_deletestr(el, 1);
+    return CC_REFRESH;
+}
+
+void restore_at_exit() { restore_terminal_modes(); }
+
+} // namespace
+
+void start_line_editor()
+{
+    if (editor != nullptr || isatty(STDIN_FILENO) != 1 || isatty(STDOUT_FILENO) != 1 ||
+        tcgetattr(STDIN_FILENO, &found_modes) != 0)
+        return;
+    editor = el_init("listexercises", stdin, stdout, stderr);
+    if (editor == nullptr)
+        return;
+    el_set(editor, EL_EDITOR, "emacs");
+    el_set(editor, EL_PROMPT, prompt_of);
+    el_set(editor, EL_GETCFN, read_character);
+    history_of_the_run = history_init();
+    HistEvent event;
+    history(history_of_the_run, &event, H_SETSIZE, 1000);
+    el_set(editor, EL_HIST, history, history_of_the_run);
+    // The keys a shell's line editor gives: Ctrl-U cuts back to the start of the line, as
+    // the terminal's own Ctrl-U does; Home and End as most terminals send them too.
+    el_set(editor, EL_BIND, "^U", "vi-kill-line-prev", nullptr);
+    el_set(editor, EL_BIND, "^W", "ed-delete-prev-word", nullptr);
+    el_set(editor, EL_BIND, "^R", "em-inc-search-prev", nullptr);
+    el_set(editor, EL_BIND, "\033[1~", "ed-move-to-beg", nullptr);
+    el_set(editor, EL_BIND, "\033[4~", "ed-move-to-end", nullptr);
+    el_set(editor, EL_ADDFN, "end-or-delete", "end of input on an empty line, else delete", end_or_delete);
+    el_set(editor, EL_BIND, "^D", "end-or-delete", nullptr);
+    std::atexit(restore_at_exit);
+    install_signal_handlers();
+    // libedit puts its "execution" modes on the terminal between lines: with canonical
+    // mode and echo gone from them, they are the dialogue's, applied from now on.
+    el_set(editor, EL_SETTY, "-x", "-icanon", "-echo", nullptr);
+    tcgetattr(STDIN_FILENO, &dialogue_modes);
+}
+
+bool line_editor_started() { return editor != nullptr; }
+
+bool edit_line(const std::string& prompt, std::string& line)
+{
+    current_prompt = prompt;
+    const sigset_t blocked = redraw_signals();
+    sigprocmask(SIG_BLOCK, &blocked, &outside_the_editor);
+    // A continue or a new width before the line began needs no drawing again: the editor
+    // draws the line from the start now, in the width it learns here.
+    continued = 0;
+    if (resized != 0) {
+        resized = 0;
+        el_resize(editor);
+    }
+    int count = 0;
+    editing = 1;
+    const char* typed = el_gets(editor, &count);
+    editing = 0;
+    sigprocmask(SIG_SETMASK, &outside_the_editor, nullptr);
+    if (count < 0 && read_error != 0)
+        throw stream_failure(stream_failure::direction::reading, read_error);
+    if (typed == nullptr || count <= 0)
+        return false;
+    line.assign(typed, static_cast<std::size_t>(count));
+    if (line.size() > 1) { // the line without its line end
+        HistEvent event;
+        history(history_of_the_run, &event, H_ENTER, line.substr(0, line.size() - 1).c_str());
+    }
+    return true;
+}
+
+void discard_typed_ahead() { unread.first = unread.end = 0; }
+
+void restore_terminal_modes()
+{
+    if (editor != nullptr)
+        tcsetattr(STDIN_FILENO, TCSANOW, &found_modes);
+}
