@@ -21,6 +21,11 @@
 ## make clean                remove every build
 ## make help                 this list
 
+# Builds and ctest use every core of the machine. The presets could only name a fixed
+# number, so the number comes from here, as the environment that cmake and ctest read.
+export CMAKE_BUILD_PARALLEL_LEVEL ?= $(shell nproc)
+export CTEST_PARALLEL_LEVEL ?= $(shell nproc)
+
 # The programs' names, from the one list of them.
 PROGRAMS := $(shell awk '/^[^#]/ { print $$1 }' tools/programs.txt)
 PROG ?= numchain
@@ -100,10 +105,10 @@ bench: build
 	python3 tools/bench.py build/release/bin
 
 # The plain build's compile commands tell clang-tidy how each source is compiled; the
-# project's own sources only, four at a time.
+# project's own sources only, on every core.
 tidy: tested-build
 	@tools/setup tidy >&2
-	run-clang-tidy -p build/default -quiet -j 4 '/(adders|console|converters|stack|tests|docs/answers|bench)/[^/]*\.cpp$$'
+	run-clang-tidy -p build/default -quiet -j $(CMAKE_BUILD_PARALLEL_LEVEL) '/(adders|console|converters|stack|tests|docs/answers|bench)/[^/]*\.cpp$$'
 
 man: build
 	@tools/setup man >&2

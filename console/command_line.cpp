@@ -1,6 +1,9 @@
 #include "command_line.h"
 
+#include "standard_streams.h"
+
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -9,7 +12,6 @@
 #include <vector>
 
 #include <getopt.h>
-#include <unistd.h>
 
 trace_mode requested_trace = trace_mode::off;
 
@@ -83,7 +85,7 @@ void show_version() { std::cout << running_name << " (" PROJECT_NAME ") " PROJEC
 void complain(const std::string& line)
 {
     const std::string text = line + '\n';
-    [[maybe_unused]] const ssize_t ignored = write(STDERR_FILENO, text.data(), text.size());
+    write_to_standard_error(text.data(), text.size());
 }
 
 [[noreturn]] void usage_error(const std::string& problem)
@@ -94,15 +96,70 @@ void complain(const std::string& line)
     std::exit(2);
 }
 
-// The message for the option that getopt_long refused in `word`.
-std::string refusal(const char* word, int short_option)
+// `argument` between quotes as a message shows it: a byte that is not a printable ASCII
+// character is written as its escape, \x1b, as the trace shows characters, so that no
+// argument can drive the terminal that the message goes to; a backslash is doubled, so
+// that the escapes stay unambiguous.
+std::string quoted(const std::string& argument)
 {
+    std::string shown = "'";
+    for (const char c : argument) {
+        const unsigned char code = static_cast<unsigned char>(c);
+        if (c == '\\') {
+            shown += "\\\\";
+        } else if (code >= ' ' && code < 127) {
+            shown += c;
+        } else {
+            char escape[5];
+            std::snprintf(escape, sizeof escape, "\\x%02x", code);
+            shown += escape;
+        }
+    }
+    return shown + "'";
+}
+
+// Whether getopt_long gives `value` for one of the options.
+bool is_option_value(int value)
+{
+    for (std::size_t row = 0; row < std::size(option_table); ++row)
+        if (option_value(row) == value)
+            return true;
+    return false;
+}
+
+// The message for the option that getopt_long refused, worded as glibc's own messages
+// are. `refused` is the option character it names (optopt): for a short option the one
+// that is not an option, in a cluster such as -xh too; for a long option 0, or the value
+// of the option that was meant when it was given an argument. A long option is the word
+// before optind, and is named as the option that was meant, so "--tr=1" is an argument
+// to --trace.
+std::string refusal(const char* word, int refused)
+{
+    if (refused != 0 && !is_option_value(refused))
+        return "invalid option -- " + quoted(std::string(1, static_cast<char>(refused)));
     if (std::strncmp(word, "--", 2) != 0)
-        return std::string("invalid option -- '") + static_cast<char>(short_option) + "'";
-    const char* const equals = std::strchr(word, '=');
-    if (equals != nullptr && short_option != 0)
-        return "option '" + std::string(word, equals) + "' doesn't allow an argument";
-    return std::string("unrecognized option '") + word + "'";
+        return "unrecognized option " + quoted(word);
+    const char* const name = word + 2;
+    const std::size_t length = std::strcspn(name, "=");
+    std::vector<const char*> meant;
+    for (const option_entry& entry : option_table) {
+        if (std::strncmp(entry.long_name, name, length) != 0)
+            continue;
+        if (std::strlen(entry.long_name) == length) { // written out whole
+            meant = {entry.long_name};
+            break;
+        }
+        meant.push_back(entry.long_name);
+    }
+    if (meant.size() == 1 && name[length] == '=')
+        return "option '--" + std::string(meant[0]) + "' doesn't allow an argument";
+    if (meant.size() > 1) {
+        std::string problem = "option " + quoted(word) + " is ambiguous; possibilities:";
+        for (const char* long_name : meant)
+            problem += " '--" + std::string(long_name) + "'";
+        return problem;
+    }
+    return "unrecognized option " + quoted(word);
 }
 
 } // namespace
@@ -147,6 +204,6 @@ bool answer_command_line(int argc, char* argv[], const program_description& prog
         }
     }
     if (optind < argc)
-        usage_error(std::string("extra operand '") + argv[optind] + "'");
+        usage_error("extra operand " + quoted(argv[optind]));
     return false;
 }

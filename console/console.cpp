@@ -46,7 +46,7 @@ bool read_line(std::string& line) { return static_cast<bool>(std::getline(std::c
 // ---- Waiting for a key -------------------------------------------------------------
 //
 // The terminal leaves canonical mode and echo only for the one read in getch. The modes
-// to come back to live here, where the signal handler can reach them.
+// to come back to live here, where the signal handlers can reach them.
 
 namespace {
 
@@ -63,6 +63,7 @@ const char hint[] = "\x1b"
                     "\x1b[?7h"
                     "\x1b"
                     "8";
+constexpr std::size_t hint_columns = sizeof " (press a key)" - 1; // the words above
 const char hint_erasure[] = "\x1b[K";
 volatile std::sig_atomic_t hint_shown = 0;
 
@@ -75,22 +76,51 @@ void write_to_terminal(const char* bytes, std::size_t count)
 const int restoring_signals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP};
 constexpr std::size_t signal_count = sizeof restoring_signals / sizeof restoring_signals[0];
 
-void on_signal(int signal_number);
+// The restoring signals, and with `and_continue` SIGCONT too.
+sigset_t signal_set(bool and_continue)
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int signal_number : restoring_signals)
+        sigaddset(&set, signal_number);
+    if (and_continue)
+        sigaddset(&set, SIGCONT);
+    return set;
+}
 
+// `handler` for the signal; while it runs, the restoring signals wait, so that no handler
+// starts while another has the terminal half put back.
 void handle(int signal_number, void (*handler)(int), struct sigaction* previous = nullptr)
 {
     struct sigaction action {};
     action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
+    action.sa_mask = signal_set(false);
     action.sa_flags = SA_RESTART;
     sigaction(signal_number, &action, previous);
 }
 
+volatile std::sig_atomic_t continues = 0; // how often on_continue has run
+
+// The program goes on after a stop, whoever stopped it: Ctrl-Z, or SIGSTOP from outside,
+// while the shell put its own modes on the terminal and wrote over the hint. The key
+// modes are taken again and the hint shown again, so that the wait goes on as it was.
+void on_continue(int)
+{
+    const int saved_errno = errno;
+    tcsetattr(STDIN_FILENO, TCSANOW, &key_modes);
+    if (hint_shown != 0)
+        write_to_terminal(hint, sizeof hint - 1);
+    continues = continues + 1;
+    errno = saved_errno;
+}
+
 // Puts the terminal back and lets the signal take its default action: end the program, or
-// stop it (Ctrl-Z). Only a stop comes back from raise, once the shell continues the
-// program: then the key wait resumes in its own modes, with its hint.
+// stop it (Ctrl-Z). Only a stop comes back from raise, once the program is continued, and
+// on_continue has taken up the key wait again by then. Where the stop was discarded (a
+// process group with no shell to continue it), the wait is taken up here.
 void on_signal(int signal_number)
 {
+    const int saved_errno = errno;
     if (hint_shown != 0)
         write_to_terminal(hint_erasure, sizeof hint_erasure - 1);
     tcsetattr(STDIN_FILENO, TCSANOW, &saved_modes);
@@ -99,16 +129,21 @@ void on_signal(int signal_number)
     sigset_t this_signal;
     sigemptyset(&this_signal);
     sigaddset(&this_signal, signal_number);
+    const std::sig_atomic_t continues_before = continues;
     sigprocmask(SIG_UNBLOCK, &this_signal, nullptr); // deliver it now, not after return
     raise(signal_number);
     handle(signal_number, on_signal);
-    tcsetattr(STDIN_FILENO, TCSANOW, &key_modes);
-    if (hint_shown != 0)
-        write_to_terminal(hint, sizeof hint - 1);
+    if (continues == continues_before)
+        on_continue(SIGCONT);
+    errno = saved_errno;
 }
 
 // Holds the terminal in key modes for its lifetime and restores it on every way out. A
 // signal that the program's caller ignores (trap '' INT, nohup) is left ignored.
+//
+// The modes and the handlers change together, with the signals held back in between: a
+// Ctrl-Z between the two would stop the program with the key modes on, or have on_signal
+// take them up again after the guard had put the saved modes back.
 class key_mode_guard {
 public:
     key_mode_guard()
@@ -118,46 +153,70 @@ public:
         key_modes.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
         key_modes.c_cc[VMIN] = 1;
         key_modes.c_cc[VTIME] = 0;
+        const signals_held_back held;
         for (std::size_t k = 0; k < signal_count; ++k) {
             sigaction(restoring_signals[k], nullptr, &previous[k]);
             taken_over[k] = previous[k].sa_handler != SIG_IGN;
             if (taken_over[k])
                 handle(restoring_signals[k], on_signal);
         }
+        handle(SIGCONT, on_continue, &previous_on_continue);
         tcsetattr(STDIN_FILENO, TCSANOW, &key_modes);
     }
     ~key_mode_guard()
     {
+        const signals_held_back held;
         tcsetattr(STDIN_FILENO, TCSANOW, &saved_modes);
         for (std::size_t k = 0; k < signal_count; ++k)
             if (taken_over[k])
                 sigaction(restoring_signals[k], &previous[k], nullptr);
-    }
+        sigaction(SIGCONT, &previous_on_continue, nullptr);
+    } // a signal held back arrives now, and finds the program as it was before the wait
     key_mode_guard(const key_mode_guard&) = delete;
     key_mode_guard& operator=(const key_mode_guard&) = delete;
 
 private:
+    // Blocks the restoring signals and SIGCONT for its lifetime.
+    class signals_held_back {
+    public:
+        signals_held_back()
+        {
+            const sigset_t held = signal_set(true);
+            sigprocmask(SIG_BLOCK, &held, &before_);
+        }
+        ~signals_held_back() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
+        signals_held_back(const signals_held_back&) = delete;
+        signals_held_back& operator=(const signals_held_back&) = delete;
+
+    private:
+        sigset_t before_;
+    };
+
     struct sigaction previous[signal_count];
     bool taken_over[signal_count];
+    struct sigaction previous_on_continue;
 };
 
-// Whether the cursor stands past the last column, waiting for the next character to wrap
-// the line. With wrap off the hint would overwrite the line's last character there.
-bool cursor_at_right_margin()
+// Whether the hint fits whole in the columns left on the cursor's line; a hint cut short
+// at the margin would read as something else. A cursor past the last column, waiting for
+// the next character to wrap the line, has none left. A terminal that does not say its
+// width is taken to have 80 columns.
+bool hint_fits()
 {
     winsize size{};
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0)
-        return false;
+    const std::size_t width =
+        ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col != 0 ? size.ws_col : 80;
     const std::size_t column = output_column();
-    return column > 0 && column % size.ws_col == 0;
+    if (column > 0 && column % width == 0)
+        return false;
+    return column % width + hint_columns <= width;
 }
 
-// Shows the hint for its lifetime, at a terminal that takes escape sequences, unless the
-// cursor is at the right margin. Under TERM=dumb nothing is written: there is no way to
-// take the hint back there.
+// Shows the hint for its lifetime, at a terminal that takes escape sequences, where it
+// fits. Under TERM=dumb nothing is written: there is no way to take the hint back there.
 class key_hint {
 public:
-    key_hint() : shown_(terminal_has_escapes() && !cursor_at_right_margin())
+    key_hint() : shown_(terminal_has_escapes() && hint_fits())
     {
         if (shown_) {
             write_unfiltered(hint, sizeof hint - 1);

@@ -23,7 +23,7 @@ void write_report(const char* text, const char* reason = nullptr)
         std::snprintf(line, sizeof line, "%s: %s: %s\n", program_name(), text, reason);
     else
         std::snprintf(line, sizeof line, "%s: %s\n", program_name(), text);
-    [[maybe_unused]] const ssize_t ignored = write(STDERR_FILENO, line, std::strlen(line));
+    write_to_standard_error(line, std::strlen(line));
 }
 
 bool line_open_at_terminal() { return output_line_open() && isatty(STDOUT_FILENO) == 1; }
@@ -36,11 +36,32 @@ void end_output_line()
         std::cout.put('\n').flush();
 }
 
+bool output_lost = false; // set by mark_output_lost
+
+// The last word on the standard streams, run by exit after everything else registered
+// with std::atexit later, the trace's last writes included. A failure already reported
+// has abandoned the output: nothing is written or reported twice. The statuses stay those
+// of the way the program ended, but for a lost write, which makes it 1; the only other
+// status, 2 for a usage error, is given before anything is written.
+void check_streams_at_exit()
+{
+    if (output_abandoned())
+        return;
+    try {
+        end_output_line();
+    } catch (...) {
+        std::_Exit(report_failure()); // exit is running: it must not be entered again
+    }
+    if (output_lost)
+        std::_Exit(1);
+}
+
 } // namespace
 
 void start_program(int argc, char* argv[], const program_description& program)
 {
     install_standard_streams();
+    std::atexit(check_streams_at_exit);
     if (answer_command_line(argc, argv, program))
         std::exit(finish_program(0));
     start_line_editor();
@@ -75,8 +96,12 @@ int report_failure()
     return 1;
 }
 
+void mark_output_lost() { output_lost = true; }
+
 void report(const char* problem)
 {
+    if (tracing())
+        trace_flush(); // the steps the trace still keeps come before the message, not after
     end_output_line();
     write_report(problem);
 }

@@ -11,6 +11,13 @@
 //
 // A read or write that fails, or memory running out, ends the program with one line on
 // standard error, "numchain: cannot read standard input: Is a directory", and status 1.
+//
+// The standard streams are checked once more as the program exits, however it exits: by
+// returning from main, through std::exit, with or without finish_program. What standard
+// output still holds is written then, and a write that fails is reported as above, with
+// status 1. The check is registered with std::atexit in start_program, before the trace
+// starts, so that what the trace registers at exit runs first and its last writes are
+// checked too.
 #pragma once
 
 #include "command_line.h"
@@ -27,6 +34,11 @@ int finish_program(int status);
 // Reports the exception being handled on standard error, writes nothing more to standard
 // output, and gives the exit status 1. For use in a catch block only.
 int report_failure();
+
+// A stream besides standard output (the trace's standard error, a trace file) could not
+// be written: the exit status becomes 1, with no message, since the stream that lost the
+// writes is the one a message would go to. The dialogue goes on to its end.
+void mark_output_lost();
 
 // Writes "PROG: `problem`" as a line of its own on standard error: at a terminal the line
 // that standard output left open is ended first.

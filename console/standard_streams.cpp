@@ -103,6 +103,8 @@ public:
     // Writes all that is held.
     void flush_held() { write_block(); }
 
+    bool abandoned() const { return abandoned_; }
+
     void abandon()
     {
         abandoned_ = true;
@@ -371,4 +373,20 @@ void abandon_output()
     std::cin.exceptions(std::ios::goodbit);
     if (output != nullptr)
         output->abandon();
+}
+
+bool output_abandoned() { return output != nullptr && output->abandoned(); }
+
+bool write_to_standard_error(const char* bytes, std::size_t count)
+{
+    while (count > 0) {
+        const ssize_t sent = write(STDERR_FILENO, bytes, count);
+        if (sent < 0 && errno == EINTR)
+            continue;
+        if (sent <= 0)
+            return false;
+        bytes += sent;
+        count -= static_cast<std::size_t>(sent);
+    }
+    return true;
 }

@@ -51,3 +51,12 @@ std::size_t output_column();
 // After a failure: forgets what std::cout holds unwritten and writes nothing more, so no
 // partial result goes out, not even when the library flushes std::cout at exit.
 void abandon_output();
+
+// Whether abandon_output has been called: the failure has been reported then.
+bool output_abandoned();
+
+// Writes `bytes` to standard error, file descriptor 2, as they are, in as few writes as the
+// system takes: the one way that messages and the trace reach it. It allocates nothing,
+// so that it works when memory has run out, and throws nothing. Gives false if not every
+// byte could be written (standard error full, closed, or its reader gone).
+bool write_to_standard_error(const char* bytes, std::size_t count);

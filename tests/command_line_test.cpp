@@ -10,8 +10,7 @@
 
 namespace {
 
-const std::vector<std::string> programs = {"numchain", "numring", "rpnsplit", "pntoalg",
-                                           "rpntoalg", "flatrpn", "algtopn",  "algtorpn"};
+const std::vector<std::string>& programs = listed_programs();
 
 // Input that a program would answer, had it run its dialogue: none of it may be read.
 const std::string typed = "12+\n3 -1\n4 -1\n";
@@ -73,6 +72,19 @@ const std::vector<misuse> misuses = {
     {"operand_after_the_end_of_options", {"--", "--help"}, "extra operand '--help'"},
     {"dash_is_an_operand", {"-"}, "extra operand '-'"},
     {"first_of_two_operands", {"a", "b"}, "extra operand 'a'"},
+    // The option meant is named, as glibc's getopt_long names it: the one character that
+    // is not an option in a cluster, and an abbreviated long option written out whole.
+    {"cluster_after_a_long_option", {"--trace", "-xh"}, "invalid option -- 'x'"},
+    {"cluster_with_an_option_behind", {"-xh"}, "invalid option -- 'x'"},
+    {"abbreviation_with_an_argument", {"--tr=1"}, "option '--trace' doesn't allow an argument"},
+    {"abbreviated_help_with_an_argument", {"--he=x"}, "option '--help' doesn't allow an argument"},
+    {"unknown_long_option_with_an_argument", {"--bogus=1"}, "unrecognized option '--bogus=1'"},
+    // An argument cannot drive the terminal that the message goes to: every byte outside
+    // printable ASCII is shown as its escape, and a backslash doubled.
+    {"control_bytes_in_an_operand", {"\x1b]0;PWNED\a"}, "extra operand '\\x1b]0;PWNED\\x07'"},
+    {"control_byte_as_a_short_option", {"-\x9b"}, "invalid option -- '\\x9b'"},
+    {"control_bytes_in_a_long_option", {"--\x1b[2J"}, "unrecognized option '--\\x1b[2J'"},
+    {"backslash_in_an_operand", {"a\\x1b"}, "extra operand 'a\\\\x1b'"},
 };
 
 class usage_error : public testing::TestWithParam<std::tuple<std::string, misuse>> {};

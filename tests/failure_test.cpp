@@ -12,8 +12,7 @@
 
 namespace {
 
-const std::vector<std::string> programs = {"numchain", "numring", "rpnsplit", "pntoalg",
-                                           "rpntoalg", "flatrpn", "algtopn",  "algtorpn"};
+const std::vector<std::string>& programs = listed_programs();
 
 // A sound input for each program, so that it has a result to write.
 std::string sound_input(const std::string& program)
@@ -87,6 +86,11 @@ INSTANTIATE_TEST_SUITE_P(table, failing_stream,
                          });
 
 // ---- Memory running out ---------------------------------------------------------------
+//
+// Not in the sanitizers' build: AddressSanitizer maps terabytes of shadow memory at start
+// and reports, not throws, when an allocation fails, so no address-space limit can show
+// this there.
+#ifndef PROGRAMS_UNDER_ASAN
 
 // Room for the program itself and its buffers, far from enough for the nodes of the long
 // numbers below: some 48 MB of them.
@@ -113,10 +117,6 @@ class out_of_memory : public testing::TestWithParam<long_input> {};
 
 TEST_P(out_of_memory, is_reported_and_no_sum_is_written)
 {
-#ifdef PROGRAMS_UNDER_ASAN
-    GTEST_SKIP() << "AddressSanitizer maps terabytes of shadow memory at start and reports, not "
-                    "throws, when an allocation fails: no address-space limit can show this";
-#endif
     const long_input& row = GetParam();
     child_setup setup;
     setup.address_space = address_space;
@@ -132,5 +132,6 @@ INSTANTIATE_TEST_SUITE_P(table, out_of_memory, testing::ValuesIn(long_inputs),
                          [](const testing::TestParamInfo<long_input>& test) {
                              return std::string(test.param.program);
                          });
+#endif
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <utility>
@@ -41,6 +42,25 @@ std::string column_sum(const std::string& a, const std::string& b)
 }
 
 std::string program_path(const std::string& name) { return std::string(PROGRAM_DIR) + "/" + name; }
+
+const std::vector<std::string>& listed_programs()
+{
+    static const std::vector<std::string> names = [] {
+        std::ifstream listing(PROGRAM_LIST);
+        if (!listing)
+            throw std::runtime_error(std::string("cannot read ") + PROGRAM_LIST);
+        std::vector<std::string> found;
+        for (std::string line; std::getline(listing, line);) {
+            std::istringstream fields(line);
+            std::string name;
+            if (line.empty() || line[0] == '#' || !(fields >> name))
+                continue;
+            found.push_back(name);
+        }
+        return found;
+    }();
+    return names;
+}
 
 namespace {
 
@@ -126,11 +146,33 @@ int status_of(int wait_status)
     return -1;
 }
 
-// The words that start the program at `path`: those of RUN_UNDER, if set, then the path.
-std::vector<std::string> command_for(const std::string& path)
+// Whether this run of `name` is the first with these arguments and this input in this
+// process: a program does the same again with them, and a wrapper would see nothing new.
+bool first_run_of_its_kind(const std::string& name, const std::vector<std::string>& arguments,
+                           const std::string& input)
+{
+    static std::set<std::string> made;
+    std::string run = name;
+    for (const std::string& argument : arguments)
+        (run += '\0') += argument;
+    (run += '\n') += input; // no argument holds a line end, so no two runs read alike
+    std::size_t share = 0;
+    std::size_t shares = 1;
+    if (const char* shared = std::getenv("RUN_UNDER_SHARE")) {
+        std::istringstream fraction(shared);
+        char slash = '\0';
+        if (!(fraction >> share >> slash >> shares) || slash != '/' || shares == 0 || share >= shares)
+            throw std::runtime_error(std::string("RUN_UNDER_SHARE is not k/n: ") + shared);
+    }
+    return std::hash<std::string>{}(run) % shares == share && made.insert(std::move(run)).second;
+}
+
+// The words that start the program at `path`: those of RUN_UNDER, if set and `wrapped`,
+// then the path.
+std::vector<std::string> command_for(const std::string& path, bool wrapped)
 {
     std::vector<std::string> words;
-    if (const char* wrapper = std::getenv("RUN_UNDER")) {
+    if (const char* wrapper = std::getenv("RUN_UNDER"); wrapper != nullptr && wrapped) {
         std::istringstream split(wrapper);
         for (std::string word; split >> word;)
             words.push_back(word);
@@ -223,7 +265,8 @@ outcome run_program(const std::string& name, const std::string& input, const chi
     posix_spawnattr_setsigdefault(&attributes, &default_signals);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
 
-    std::vector<std::string> command = command_for(program_path(name));
+    const bool wrapped = setup.under_wrapper && first_run_of_its_kind(name, setup.arguments, input);
+    std::vector<std::string> command = command_for(program_path(name), wrapped);
     command.insert(command.end(), setup.arguments.begin(), setup.arguments.end());
     std::vector<char*> argv;
     argv.reserve(command.size() + 1);
@@ -467,7 +510,10 @@ void expect_every_cut_ends(const std::string& name, const std::string& typed,
 
 void expect_trace_changes_nothing(const std::string& name, const std::string& typed)
 {
-    const outcome plain = run_program(name, typed);
+    static std::set<std::string> checked_plainly; // the programs whose first plain run was made
+    child_setup plain_setup;
+    plain_setup.under_wrapper = checked_plainly.insert(name).second;
+    const outcome plain = run_program(name, typed, plain_setup);
     const outcome traced = run_program(name, typed, child_setup{{"--trace"}});
     EXPECT_FALSE(traced.timed_out);
     EXPECT_EQ(traced.out, plain.out);

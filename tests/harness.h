@@ -3,7 +3,12 @@
 //
 // Two environment variables change how it runs:
 //   RUN_UNDER       a command, split at blanks, that starts the program, as in
-//                   RUN_UNDER="valgrind -q --error-exitcode=86"
+//                   RUN_UNDER="valgrind -q --error-exitcode=86"; a run exactly like one
+//                   made under it before (program, arguments and input) goes without it,
+//                   as it could show the wrapper nothing new
+//   RUN_UNDER_SHARE k/n  with RUN_UNDER: of the runs that it would start, this process
+//                   starts under it only those whose hash leaves k when divided by n, so
+//                   that n processes running the same tests share the wrapped runs
 //   FUZZ_SEED_DIR   a folder where every input of up to 4 KiB is saved, as
 //                   FUZZ_SEED_DIR/<program>/<hash of the input>, to start a fuzzer from
 #pragma once
@@ -45,6 +50,7 @@ struct child_setup {
     const char* output_file = nullptr;
     bool ignore_sigpipe = false;          // otherwise SIGPIPE takes its default action in the child
     rlim_t address_space = RLIM_INFINITY; // RLIMIT_AS, set before the first byte of input
+    bool under_wrapper = true;            // false: never under RUN_UNDER
 };
 
 outcome run_program(const std::string& name, const std::string& input, const child_setup& setup,
@@ -77,7 +83,9 @@ void expect_every_cut_ends(
 
 // Runs `name` on `typed` with --trace and without it. Standard output and the status must
 // be the same byte for byte; standard error must hold all that it held without the
-// option, and the trace, unless the run ended before its first step.
+// option, and the trace, unless the run ended before its first step. Under RUN_UNDER
+// the plain run, which does nothing that the traced one does not, goes without it but
+// for a program's first.
 void expect_trace_changes_nothing(const std::string& name, const std::string& typed);
 
 // A golden trace: what is typed, and what --trace writes to standard error after its
@@ -98,6 +106,9 @@ void expect_trace(const std::string& name, const traced_run& row);
 
 // The full path of the built program `name`.
 std::string program_path(const std::string& name);
+
+// The eight programs' names, as tools/programs.txt lists them.
+const std::vector<std::string>& listed_programs();
 
 // `count` NUL characters: the fill that result buffers are written with.
 inline std::string nuls(std::size_t count) { return std::string(count, '\0'); }

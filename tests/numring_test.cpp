@@ -88,6 +88,9 @@ const std::vector<dialogue> dialogues = {
      first_label + taken(1) + refused + taken(2) + second_label + taken(2) + sum_label + "001002", 0},
     {"refused_before_an_empty_number", "abc -1\n-1\n",
      first_label + refused + taken(1) + second_label + taken(1) + sum_label, 0},
+    // A plus sign goes only in front of digits: "+-1" is no -1, and no number ends there.
+    {"plus_before_minus_refused", "+-1 5 -1\n1 -1\n",
+     first_label + refused + taken(2) + second_label + taken(2) + sum_label + "006", 0},
     // The input ends while a number is being entered: status 1 and no sum.
     {"no_input", "", first_label + taken(1), 1},
     {"only_white_space", " \n\t\n", first_label + taken(1), 1},
@@ -405,6 +408,18 @@ INSTANTIATE_TEST_SUITE_P(table, numring_trace, testing::ValuesIn(traces),
 // A phase of more than 50 steps shows its first 40 and its last 10, and a ring of more
 // than 20 blocks its first and last 5 and the number between. The last steps are drawn when the phase ends,
 // from what they kept: each shows the ring as it stood at its own step.
+// The input ends inside a phase of more than 50 steps: the steps kept for its end are
+// written before the message, which stays the last line.
+TEST(numring_trace, the_message_comes_after_the_steps_kept)
+{
+    const outcome run = run_program("numring", repeated("1 ", 60), child_setup{{"--trace"}});
+    EXPECT_EQ(run.status, 1);
+    const std::string message = "numring: the input ended while a number was being entered\n";
+    ASSERT_GE(run.err.size(), message.size());
+    EXPECT_EQ(run.err.substr(run.err.size() - message.size()), message)
+        << run.err.substr(run.err.size() - 300);
+}
+
 TEST(numring_trace, long_phases_and_rings_show_their_ends)
 {
     std::string blocks;

@@ -58,6 +58,7 @@ terminal_session::terminal_session(const std::string& name, const session_setup&
         }
         if (setup.interactive_shell) {
             setenv("PS1", "$ ", 1);
+            setenv("HISTFILE", "/dev/null", 1); // the sessions' commands stay out of history
             execl("/bin/bash", "bash", "--norc", "--noprofile", "--noediting", "-i",
                   static_cast<char*>(nullptr));
         } else if (setup.shell_reads_after) {
@@ -83,6 +84,7 @@ terminal_session::terminal_session(const std::string& name, const session_setup&
 terminal_session::~terminal_session()
 {
     if (child_ > 0 && !ended_) {
+        signal_foreground(SIGKILL); // a program that an interactive shell started
         kill(child_, SIGKILL);
         waitpid(child_, nullptr, 0);
     }
@@ -205,6 +207,14 @@ bool terminal_session::awaits_key()
         std::this_thread::sleep_for(10ms);
     }
     return false;
+}
+
+pid_t terminal_session::foreground_group() const { return tcgetpgrp(master_); }
+
+bool terminal_session::signal_foreground(int signal)
+{
+    const pid_t group = foreground_group();
+    return group > 0 && kill(-group, signal) == 0;
 }
 
 bool same_modes(const termios& a, const termios& b)

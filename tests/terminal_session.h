@@ -86,6 +86,13 @@ public:
     // which echoes it and turns a Ctrl-D into a NUL byte.
     bool edits_lines() { return awaits_key(); }
 
+    // The process group in the terminal's foreground: under an interactive shell, the
+    // job that runs the program while it runs.
+    pid_t foreground_group() const;
+
+    // Sends `signal` to the foreground group; gives false if there is none.
+    bool signal_foreground(int signal);
+
     std::string screen;
 
 private:

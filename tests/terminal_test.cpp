@@ -15,6 +15,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -189,28 +190,54 @@ TEST_P(terminal_wait, hint_shows_while_waiting_and_is_gone_after_the_key)
 
 INSTANTIATE_TEST_SUITE_P(table, terminal_wait, testing::ValuesIn(closing_waits), row_name<closing_wait>);
 
-// A line that fills the terminal's width leaves the cursor past the last column, where
-// the hint, written with line wrap off, would overwrite the line's last character: there
-// is no hint there. One column short of the margin, the hint is cut short instead.
-TEST(terminal, no_hint_where_the_line_fills_the_width)
+// The hint stands only where it fits whole in the columns left on the line: cut short at
+// the margin it would read as something else. A line that fills the width leaves the
+// cursor past the last column, with no column left at all.
+struct hint_room {
+    const char* name;
+    const char* program;
+    std::string typed;
+    unsigned short columns;
+    std::string last_text; // the end of the last line, before the hint
+    bool shown;
+};
+
+void PrintTo(const hint_room& row, std::ostream* os) { *os << row.name; }
+
+// "  **123--" takes 9 columns, 14 more the hint; "  sum of two number is : " takes 25
+// columns, and each block 3 more.
+const std::vector<hint_room> hint_rooms = {
+    {"room_for_the_hint_exactly", "numchain", "123456789\n1\n", 23, "**123--", true},
+    {"one_column_short", "numchain", "123456789\n1\n", 22, "**123--", false},
+    {"line_fills_the_width", "numchain", "123456789\n1\n", 9, "**123--", false},
+    {"near_the_margin_on_a_second_line", "numring", repeated("123 ", 43) + "789 -1\n0 -1\n", 80,
+     repeated("123", 43) + "789", false},
+    {"line_fills_the_width_twice", "numring", repeated("123 ", 44) + "789 -1\n0 -1\n", 80,
+     repeated("123", 44) + "789", false},
+};
+
+class terminal_hint : public testing::TestWithParam<hint_room> {};
+
+TEST_P(terminal_hint, stands_only_where_it_fits_whole)
 {
-    // "  sum of two number is : " takes 25 columns, and 45 blocks 135 more: twice 80.
-    for (const int blocks : {45, 44}) {
-        SCOPED_TRACE(std::to_string(blocks) + " blocks");
-        session_setup eighty;
-        eighty.columns = 80;
-        terminal_session numring("numring", eighty);
-        ASSERT_TRUE(numring.type(repeated("123 ", blocks - 1) + "789 -1\n0 -1\n"));
-        const std::string sum_line = "sum of two number is : " + repeated("123", blocks - 1) + "789";
-        ASSERT_TRUE(numring.shows(sum_line)) << numring.screen;
-        ASSERT_TRUE(numring.awaits_key());
-        numring.collect(200ms);
-        const std::string after_sum = numring.screen.substr(numring.screen.find(sum_line) + sum_line.size());
-        EXPECT_EQ(after_sum, blocks == 45 ? "" : hint);
-        ASSERT_TRUE(numring.type("x"));
-        ASSERT_EQ(WEXITSTATUS(numring.end_status()), 0);
-    }
+    const hint_room& row = GetParam();
+    session_setup width;
+    width.columns = row.columns;
+    terminal_session session(row.program, width);
+    ASSERT_TRUE(session.type(row.typed));
+    ASSERT_TRUE(session.shows(row.last_text)) << session.screen;
+    ASSERT_TRUE(session.awaits_key());
+    session.collect(200ms);
+    const std::string after_text =
+        session.screen.substr(session.screen.rfind(row.last_text) + row.last_text.size());
+    EXPECT_EQ(after_text, row.shown ? hint : "");
+    ASSERT_TRUE(session.type("x"));
+    const int status = session.end_status();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(table, terminal_hint, testing::ValuesIn(hint_rooms), row_name<hint_room>);
 
 // A dumb terminal takes no escape sequences: no clear, no hint, and still a key wait.
 TEST(terminal, dumb_terminal_gets_no_escape_sequence)
@@ -629,6 +656,127 @@ TEST(terminal, ctrl_z_at_a_key_wait_leaves_the_next_prompt_drawn_once)
     ASSERT_TRUE(bash.shows("$ ", 3));
     ASSERT_TRUE(bash.type("exit\n"));
     EXPECT_TRUE(WIFEXITED(bash.end_status()));
+}
+
+// ---- Stops at a key wait ----------------------------------------------------------------------
+//
+// Under an interactive shell, which stops and continues the program as a user's shell
+// does, and puts its own modes back on the terminal while the program is stopped.
+
+// Starts `command` from the session's shell and types 1 and 2, up to the key wait: the
+// hint shows that it has begun, so that a key typed from then on is taken.
+testing::AssertionResult started_up_to_the_key(terminal_session& shell, const std::string& command, int times)
+{
+    if (shell.type(command + "\n") && shell.shows("number(A): ", times) && shell.type("1\n") &&
+        shell.shows("number(B): ", times) && shell.type("2\n") && shell.shows("**1--" + hint, times))
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "the screen so far: " << testing::PrintToString(shell.screen);
+}
+
+// Waits until the shell has shown its prompt `times` times in all.
+testing::AssertionResult prompts(terminal_session& shell, int times)
+{
+    if (shell.shows("$ ", times))
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "the screen so far: " << testing::PrintToString(shell.screen);
+}
+
+// The one child of the process `parent`, as /proc shows it; 0 if there is none.
+pid_t child_of(pid_t parent)
+{
+    std::ifstream children("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) +
+                           "/children");
+    pid_t child = 0;
+    children >> child;
+    return child;
+}
+
+// Waits until the process `pid` is stopped, or has ended; false after five seconds.
+bool stopped_or_ended(pid_t pid)
+{
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        if (!std::getline(stat, line))
+            return true; // reaped
+        const char state = line.at(line.rfind(')') + 2);
+        if (state == 'T' || state == 'Z')
+            return true;
+        std::this_thread::sleep_for(1ms);
+    }
+    return false;
+}
+
+// SIGTSTP at the moment the key wait ends, as the modes are being put back, must find
+// them put back for good: a stop between the modes and the signal handlers would have the
+// handler put the key modes on again when the program continues, and the program would
+// end with the terminal raw. The signal is sent as soon as the hint is seen erased, many
+// times over, to land in that moment. The program runs in a job of its own with a shell
+// after it that waits for a line, so that the modes it left are seen before the
+// interactive shell puts its own back.
+TEST(terminal, ctrl_z_as_the_key_wait_ends_leaves_the_modes_restored)
+{
+    session_setup shell;
+    shell.interactive_shell = true;
+    terminal_session session("numchain", shell);
+    ASSERT_TRUE(prompts(session, 1));
+    const termios before = session.modes();
+    const std::string job =
+        "sh -c '\"$0\"; echo \"[program\" \"ended]\"; read -r line' " + program_command("numchain");
+    const std::string ended = "[program ended]";
+    int shown = 1;
+    for (int round = 1; round <= 30; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        ASSERT_TRUE(started_up_to_the_key(session, job, round));
+        const pid_t job_group = session.foreground_group(); // led by the job's shell
+        const pid_t program = child_of(job_group);
+        const int erasures = session.occurrences(hint_erasure);
+        ASSERT_TRUE(session.type("x"));
+        // The hint is erased just before the modes and the handlers go back.
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (session.occurrences(hint_erasure) == erasures && std::chrono::steady_clock::now() < deadline)
+            session.collect(0ms);
+        // As Ctrl-Z stops the job, the program first: the interactive shell knows only the
+        // job's shell, and a fg while the program is still in its handler would continue
+        // nothing, and leave the program stopped.
+        kill(program, SIGTSTP);
+        ASSERT_TRUE(stopped_or_ended(program));
+        kill(job_group, SIGTSTP);
+        ASSERT_TRUE(prompts(session, ++shown));
+        ASSERT_TRUE(session.type("fg\n"));
+        ASSERT_TRUE(session.shows(ended, round)) << session.screen;
+        EXPECT_TRUE(same_modes(session.modes(), before)) << "the program left the terminal raw";
+        ASSERT_TRUE(session.type("\n"));
+        ASSERT_TRUE(prompts(session, ++shown));
+    }
+}
+
+// SIGSTOP from outside at a key wait, then SIGCONT, as `kill -STOP` and `fg` give them:
+// while the program is stopped the shell has the terminal in its own modes, so the
+// program must take the key modes again when it continues, and show its hint again. The
+// key then ends the wait unechoed, without Enter, and nothing reaches the shell.
+TEST(terminal, stopped_from_outside_at_a_key_wait_waits_again_when_continued)
+{
+    session_setup shell;
+    shell.interactive_shell = true;
+    terminal_session session("numchain", shell);
+    ASSERT_TRUE(prompts(session, 1));
+    const termios before = session.modes();
+    ASSERT_TRUE(started_up_to_the_key(session, program_command("numchain"), 1));
+    ASSERT_TRUE(session.shows(hint));
+    ASSERT_TRUE(session.signal_foreground(SIGSTOP));
+    ASSERT_TRUE(prompts(session, 2));
+    ASSERT_TRUE(session.type("fg\n"));
+    ASSERT_TRUE(session.shows(hint, 2)) << session.screen;
+    ASSERT_TRUE(session.awaits_key());
+    const std::size_t before_key = session.screen.size();
+    ASSERT_TRUE(session.type("x"));
+    ASSERT_TRUE(prompts(session, 3));
+    EXPECT_EQ(session.screen.find('x', before_key), std::string::npos) << "the key is not echoed";
+    EXPECT_TRUE(same_modes(session.modes(), before));
+    ASSERT_TRUE(session.type("echo left:[$?]\n"));
+    EXPECT_TRUE(session.shows("left:[0]")) << session.screen;
 }
 
 } // namespace

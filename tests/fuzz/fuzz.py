@@ -1,14 +1,17 @@
 #!/usr/bin/env python3
-"""Fuzzes every program with AFL++, all at once, then checks what the fuzzer kept.
+"""Fuzzes every program in every mode with AFL++, all at once, then checks what the fuzzer
+kept.
 
     python3 tests/fuzz/fuzz.py SECONDS   [--plain build/default] [--fuzz build/fuzz]
 
 The plain build's test suites are run once to collect their inputs as seeds; the fuzz
 build holds the programs instrumented for AFL++ and built with both sanitizers. Each
-program is fed through standard input, a fresh process per input. Afterwards every input
-that AFL++ kept, and each crash and hang it found, is replayed by check.py. Whatever fails
-is copied to FUZZ/findings/PROGRAM/ and reported with the command that replays it. The
-exit status is 1 if anything was found.
+program is fuzzed in each mode of check.MODES (plainly, and with --trace), a fuzzer per
+program and mode, and fed through standard input, a fresh process per input. Afterwards
+every input that AFL++ kept, and each crash and hang it found, is replayed by check.py in
+the same mode. Whatever fails is copied to FUZZ/findings/PROGRAM-MODE/ and reported with
+the command that replays it, one line for each program in each mode. The exit status is 1
+if anything was found.
 """
 
 import argparse
@@ -67,33 +70,40 @@ def inputs_to_check(output):
                 yield kind, os.path.join(where, name)
 
 
-def start_fuzzer(program, seeds, output, fuzz):
-    """Starts AFL++ on the fuzz build's `program`, for as long as -V says, in the background."""
+def start_fuzzer(program, mode, seeds, output, fuzz):
+    """Starts AFL++ on the fuzz build's `program` in `mode`, for as long as -V says, in the
+    background. A mode's output file lies beside the fuzzer's own output."""
     os.makedirs(output)
     command = ["afl-fuzz", "-i", seeds, "-o", output, "-m", "none", "-t", EXEC_LIMIT_MS,
                "-V", str(fuzz.seconds), "--", os.path.join(fuzz.build, "bin", program)]
+    command += check.options_for(mode, os.path.join(output, "mode-output"))
     with open(output + ".log", "wb") as log:
         return subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
                                 env=dict(os.environ, **AFL_ENVIRONMENT))
 
 
-def findings_of(program, output, fuzz):
+def findings_of(program, mode, output, fuzz):
     """(kind, path, problems) of every input that AFL++ or check.py finds fault with."""
     findings = []
     for kind, path in inputs_to_check(output):
         with open(path, "rb") as file:
-            found = check.problems(program, os.path.join(fuzz.build, "bin", program), file.read())
+            found = check.problems(program, os.path.join(fuzz.build, "bin", program), file.read(), mode)
         if found or kind in ("crash", "hang"):
             findings.append((kind, path, found))
     return findings
 
 
-def report(program, numbers, findings, fuzz):
-    """One line for the program, then each finding saved for replay, with the command."""
-    print("%-9s %11s %8s  %s" % (program, numbers.get("execs_done", "?"), numbers.get("run_time", "?"),
-                                 len(findings) or "nothing"), flush=True)
-    folder = os.path.join(fuzz.build, "findings", program)
+LINE = "%-9s %-6s %11s %8s  %s"  # program, mode, executions, seconds, found
+
+
+def report(program, mode, numbers, findings, fuzz):
+    """One line for the program in the mode, then each finding saved for replay, with the
+    command."""
+    print(LINE % (program, mode.name, numbers.get("execs_done", "?"), numbers.get("run_time", "?"),
+                  len(findings) or "nothing"), flush=True)
+    folder = os.path.join(fuzz.build, "findings", program + "-" + mode.name)
     bin_option = "" if fuzz.build == "build/fuzz" else " --bin " + os.path.join(fuzz.build, "bin")
+    bin_option += "" if mode == check.MODES[0] else " --mode " + mode.name
     for number, (kind, path, found) in enumerate(findings):
         saved = os.path.join(folder, "%s-%03d" % (kind, number))
         os.makedirs(folder, exist_ok=True)
@@ -115,24 +125,26 @@ def main():
     for folder in ("seeds", "afl", "findings"):
         shutil.rmtree(os.path.join(fuzz.build, folder), ignore_errors=True)
 
-    runs = {}
+    runs = []
     for program in check.PROGRAMS:
         seeds = collect_seeds(fuzz.plain, os.path.join(fuzz.build, "seeds"), program)
-        output = os.path.join(fuzz.build, "afl", program)
-        runs[program] = seeds, output, start_fuzzer(program, seeds, output, fuzz)
-    print("fuzzing %d programs for %d seconds each, side by side" % (len(runs), fuzz.seconds))
-    print("%-9s %11s %8s  %s" % ("program", "executions", "seconds", "found"), flush=True)
+        for mode in check.MODES:
+            output = os.path.join(fuzz.build, "afl", program + "-" + mode.name)
+            runs.append((program, mode, output, start_fuzzer(program, mode, seeds, output, fuzz)))
+    print("fuzzing %d programs in %d modes for %d seconds each, side by side"
+          % (len(check.PROGRAMS), len(check.MODES), fuzz.seconds))
+    print(LINE % ("program", "mode", "executions", "seconds", "found"), flush=True)
 
     found_any = False
-    for program, (seeds, output, fuzzer) in runs.items():
+    for program, mode, output, fuzzer in runs:
         fuzzer.wait()
         numbers = stats(output)
         if fuzzer.returncode != 0 or not numbers:
-            print("%-9s afl-fuzz failed: see %s.log" % (program, output))
+            print("%-9s %-6s afl-fuzz failed: see %s.log" % (program, mode.name, output))
             found_any = True
             continue
-        findings = findings_of(program, output, fuzz)
-        report(program, numbers, findings, fuzz)
+        findings = findings_of(program, mode, output, fuzz)
+        report(program, mode, numbers, findings, fuzz)
         found_any = found_any or bool(findings)
     sys.exit(1 if found_any else 0)
 
