@@ -10,7 +10,7 @@
 ## make uninstall            remove again every file that make install installed
 ## make check                build, then run the plain test suite alone: seconds
 ## make test                 every test, plainly, under valgrind and the sanitizers; a short fuzz
-##                           (5 to 7 minutes; a summary, or the whole output of what failed)
+##                           (minutes; a summary, or the whole output of what failed)
 ## make fuzz SECONDS=600     fuzz every program for that long, side by side
 ## make bench                time the adders on numbers of millions of digits
 ## make tidy                 run clang-tidy with the checks of .clang-tidy over the sources
