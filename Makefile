@@ -4,9 +4,13 @@
 # so that `make run` in a pipe writes only what the program writes.
 
 ## make run PROG=numchain    build one program, then start it (numchain unless PROG says)
-## make install PREFIX=dir   install the eight programs and their pages under dir
+## make run ARGS=--trace     the same, with the program's options
+## make answers              build the programs and the guide's answers, and test the answers
+## make install PREFIX=dir   install the eight programs, their pages and the guide under dir
+## make uninstall            remove again every file that make install installed
 ## make check                build, then run the plain test suite alone: seconds
 ## make test                 every test, plainly, under valgrind and the sanitizers; a short fuzz
+##                           (minutes; a summary, or the whole output of what failed)
 ## make fuzz SECONDS=600     fuzz every program for that long, side by side
 ## make bench                time the adders on numbers of millions of digits
 ## make tidy                 run clang-tidy with the checks of .clang-tidy over the sources
@@ -25,10 +29,11 @@ export CTEST_PARALLEL_LEVEL ?= $(shell nproc)
 # The programs' names, from the one list of them.
 PROGRAMS := $(shell awk '/^[^#]/ { print $$1 }' tools/programs.txt)
 PROG ?= numchain
+ARGS ?=
 PREFIX ?= /usr/local
 SECONDS ?= 600
 
-.PHONY: help setup build run install check test fuzz bench tidy man package clean tested-build
+.PHONY: help setup build run answers install uninstall check test fuzz bench tidy man package clean tested-build
 
 help:
 	@sed -n 's/^## //p' $(firstword $(MAKEFILE_LIST))
@@ -49,14 +54,26 @@ build:
 	@cmake --preset release >&2
 	@cmake --build --preset release >&2
 
+# Status 1 (the input ended early, or a stream failed) is not made a make error too: the
+# program has said why on standard error already.
 run:
 	@tools/setup build >&2
 	@cmake --preset release >&2
 	@cmake --build --preset release --target $(PROG) >&2
-	@./build/release/bin/$(PROG)
+	@./build/release/bin/$(PROG) $(ARGS) || { status=$$?; [ $$status -eq 1 ] || exit $$status; }
+
+# The programs and the answers to the guide's exercises, in a build that needs no more
+# than the programs do; then the answers' test.
+answers:
+	@tools/setup build >&2
+	@cmake --workflow --preset answers >&2
 
 install: build
 	cmake --install build/release --prefix $(PREFIX)
+
+# What the last `make install` installed, as build/release/install_manifest.txt lists it.
+uninstall:
+	tools/uninstall build/release
 
 # The optimised build with its test suites, which check and fuzz both start from.
 tested-build:
@@ -67,10 +84,12 @@ tested-build:
 check: tested-build
 	ctest --preset check
 
+# Each workflow's output goes to a log; what stands on the screen is its summary, or the
+# whole output of what failed.
 test:
 	@tools/setup test fuzz >&2
-	cmake --workflow --preset default
-	cmake --workflow --preset asan
+	@tools/run-logged build/test-default.log cmake --workflow --preset default
+	@tools/run-logged build/test-asan.log cmake --workflow --preset asan
 	$(MAKE) --no-print-directory fuzz SECONDS=5
 
 # The plain build gives the seeds (its test suites' inputs); the fuzz build, the programs

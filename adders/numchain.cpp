@@ -148,6 +148,9 @@ bool enter_number(const char* prompt, std::string& line)
 const program_description this_program = {
     "numchain",
     "Add two long non-negative decimal numbers, each typed as one line of digits.",
+    "Each number is one line of the digits 0 to 9, of any length; an empty line is 0.\n"
+    "A line with anything else in it, a blank or a sign too, is refused and asked for\n"
+    "again; a carriage return before the line end is dropped.",
     "the input ended before both numbers were read",
 };
 

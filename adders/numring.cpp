@@ -213,6 +213,9 @@ const program_description this_program = {
     "numring",
     "Add two long non-negative decimal numbers, each typed in blocks of up to three\n"
     "digits, most significant first, and ended by -1.",
+    "Each number is a run of words, most significant block first: a block is a whole\n"
+    "number from 0 to 999, and -1 ends the number. Any other word (1000, -2, x, 1.5) is\n"
+    "refused and the block asked for again; blanks and line ends only separate words.",
     "the input ended while a number was being entered",
 };
 

@@ -54,7 +54,9 @@ int option_value(std::size_t row)
 void show_help(const program_description& program)
 {
     const std::string name = program.name;
-    std::cout << "Usage: " << name << " [OPTION]...\n" << program.purpose << "\n\n";
+    std::cout << "Usage: " << name << " [OPTION]...\n"
+              << program.purpose << "\n\n"
+              << program.input << "\n\n";
     std::cout << "The dialogue reads standard input: type at the keyboard, or run\n"
                  "  "
               << name

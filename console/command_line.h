@@ -12,6 +12,8 @@
 struct program_description {
     const char* name;    // the program's own name, whatever file it was started from
     const char* purpose; // one sentence: what the program does
+    // Two or three lines: what the dialogue reads, and what it ignores or refuses.
+    const char* input;
     // The one reason, besides a failure, for exit status 1; nullptr when there is none.
     const char* early_end = nullptr;
 };

@@ -28,6 +28,9 @@ const program_description this_program = {
     "algtopn",
     "Rewrite an infix expression in prefix form, every operator moved in front of the\n"
     "character before it.",
+    "It reads the first 18 characters of one line, with no prompt. Operators are\n"
+    "* + - / $, and every other character, a blank too, is an operand. No line is\n"
+    "refused.",
 };
 
 int main(int argc, char* argv[])

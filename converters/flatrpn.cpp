@@ -42,6 +42,9 @@ const program_description this_program = {
     "flatrpn",
     "Rewrite an expression in postfix order, in one pass from left to right and\n"
     "without priorities.",
+    "It reads the first 18 characters of one line. Operands are the digits 0 to 8,\n"
+    "operators * + - / $; any other character, a blank or a 9 too, is passed over.\n"
+    "No line is refused.",
 };
 
 int main(int argc, char* argv[])

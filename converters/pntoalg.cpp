@@ -10,11 +10,12 @@
 //     infix is : 1
 //     the folder is empty .+2
 //
-// Operands are the digits 0 to 8, operators the five characters * + - / $, and anything
-// else is passed over. Operators carry no ranks, so the grouping written can differ from
-// the line's: +-*1234 gives (1*2)-(3+4). The result is written while the line is scanned,
-// so when an operand finds no operator waiting, the stack's message stands inside the
-// result and a NUL, which a terminal shows as nothing, is written in the operator's place.
+// Operands are the digits 0 to 8, operators the five characters * + - / $; any other
+// character is passed over, and an operand just before it is lost. Operators carry no
+// ranks, so the grouping written can differ from the line's: +-*1234 gives (1*2)-(3+4).
+// The result is written while the line is scanned, so when an operand finds no operator
+// waiting, the stack's message stands inside the result and a NUL, which a terminal
+// shows as nothing, is written in the operator's place.
 
 #include "character_classes.h"
 #include "console.h"
@@ -44,6 +45,9 @@ const program_description this_program = {
     "pntoalg",
     "Rewrite a prefix expression in infix form, each pair of adjacent operands in\n"
     "parentheses.",
+    "It reads the first 18 characters of one line. Operands are the digits 0 to 8,\n"
+    "operators * + - / $. Any other character, a blank or a 9 too, writes nothing, and\n"
+    "an operand just before it is lost. No line is refused.",
 };
 
 int main(int argc, char* argv[])

@@ -8,13 +8,13 @@
 //
 //     prefix is:  *3+21
 //
-// Operands are the digits 0 to 8, operators are * + - / and $; anything else is passed
-// over. Only the first 18 characters of the line are read. The infix line is all 20
-// characters of the result buffer, so the text stands right-aligned behind NUL characters
-// (shown here as dots; a terminal shows nothing for them). A pair of operands with
-// no operator waiting for it gets a NUL in the operator's place, and the stack says
-// "the folder is empty" at that moment. At a terminal the screen is cleared first and the
-// program waits for a key at the end.
+// Operands are the digits 0 to 8, operators are * + - / and $; any other character is
+// passed over, and an operand just after it is lost. Only the first 18 characters of
+// the line are read. The infix line is all 20 characters of the result buffer, so the
+// text stands right-aligned behind NUL characters (shown here as dots; a terminal shows
+// nothing for them). A pair of operands with no operator waiting for it gets a NUL in
+// the operator's place, and the stack says "the folder is empty" at that moment. At a
+// terminal the screen is cleared first and the program waits for a key at the end.
 
 #include "character_classes.h"
 #include "console.h"
@@ -32,6 +32,9 @@
 const program_description this_program = {
     "rpnsplit",
     "Rewrite a postfix expression as an infix line and as an operator-first line.",
+    "It reads the first 18 characters of one line. Operands are the digits 0 to 8,\n"
+    "operators * + - / $. Any other character, a blank or a 9 too, writes nothing, and\n"
+    "an operand just after it is lost. No line is refused.",
 };
 
 int main(int argc, char* argv[])

@@ -6,14 +6,15 @@
 //     please enter post fix:
 //     in fix is: .............(1+2)*3
 //
-// Operands are the digits 0 to 8, operators are * + - / and $; anything else is passed
-// over. Only the first 18 characters of the line are read. Operators carry no ranks: the
-// text reads from left to right. The result is all 20 characters of the result buffer,
-// so it stands right-aligned behind NUL characters (shown here as dots; a terminal shows
-// nothing for them), and a longer text loses its leftmost characters. A pair of
-// operands with no operator waiting for it gets a NUL in the operator's place, and the
-// stack says "the folder is empty" at that moment. At a terminal the screen is cleared
-// first and the program waits for a key at the end.
+// Operands are the digits 0 to 8, operators are * + - / and $; any other character is
+// passed over, and an operand just after it is lost. Only the first 18 characters of
+// the line are read. Operators carry no ranks: the text reads from left to right. The
+// result is all 20 characters of the result buffer, so it stands right-aligned behind
+// NUL characters (shown here as dots; a terminal shows nothing for them), and a longer
+// text loses its leftmost characters. A pair of operands with no operator waiting for
+// it gets a NUL in the operator's place, and the stack says "the folder is empty" at
+// that moment. At a terminal the screen is cleared first and the program waits for a
+// key at the end.
 
 #include "character_classes.h"
 #include "console.h"
@@ -32,6 +33,9 @@ const program_description this_program = {
     "rpntoalg",
     "Rewrite a postfix expression in infix form, each pair of adjacent operands in\n"
     "parentheses.",
+    "It reads the first 18 characters of one line. Operands are the digits 0 to 8,\n"
+    "operators * + - / $. Any other character, a blank or a 9 too, writes nothing, and\n"
+    "an operand just after it is lost. No line is refused.",
 };
 
 int main(int argc, char* argv[])

@@ -14,7 +14,9 @@
 
 int main(int argc, char* argv[])
 try {
-    start_program(argc, argv, {"exit_paths", "Write a line, then end as the input says."});
+    start_program(argc, argv,
+                  {"exit_paths", "Write a line, then end as the input says.",
+                   "It reads one line, the way it ends: return, exit or lost."});
     std::string way;
     read_line(way);
     std::cout << "a result\n";

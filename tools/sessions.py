@@ -115,7 +115,7 @@ def process(path, bin_dir, update):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("files", nargs="*", type=pathlib.Path, default=[TOP / "docs" / "guide.md"])
+    parser.add_argument("files", nargs="*", type=pathlib.Path, default=[TOP / "docs" / "guide.md", TOP / "docs" / "answers.md"])
     parser.add_argument("--bin", type=pathlib.Path, default=TOP / "build" / "default" / "bin",
                         help="the folder of the built programs (default: build/default/bin)")
     parser.add_argument("--update", action="store_true", help="rewrite the blocks that differ")

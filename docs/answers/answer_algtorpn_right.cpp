@@ -119,6 +119,9 @@ const program_description this_program = {
     "answer_algtorpn_right",
     "Rewrite an infix expression with parentheses in postfix form, by the priorities\n"
     "of its operators, equal ones grouped from the right.",
+    "It reads the first 49 characters of one line. Operands are the digits, operators\n"
+    "+ - * / %, with ( and ) to group; any other character, a blank or a letter too,\n"
+    "acts as an operand. No line is refused.",
 };
 
 int main(int argc, char* argv[])

@@ -6,8 +6,10 @@
 //   nodes freed: 3
 //   chain:
 //
-// numchain takes its nodes from a pool that never gives memory back (adders/node_pool.h),
-// so its nodes ignore delete. Here they come from plain new, and delete returns them.
+// In its optimised build numchain takes its nodes from a pool that never gives memory back
+// (adders/node_pool.h), where delete does nothing. Here, as in numchain's other builds,
+// every node comes from plain new and delete returns it, so AddressSanitizer and valgrind
+// see a node read after its delete.
 
 #include <cstdint>
 #include <iostream>

@@ -36,6 +36,9 @@ const program_description this_program = {
     "answer_rpntoalg_nine",
     "Rewrite a postfix expression of the digits 0 to 9 in infix form, each pair of\n"
     "adjacent operands in parentheses.",
+    "It reads the first 18 characters of one line. Operands are the digits 0 to 9,\n"
+    "operators * + - / $. Any other character, a blank too, writes nothing, and an\n"
+    "operand just after it is lost. No line is refused.",
 };
 
 int main(int argc, char* argv[])
