@@ -184,7 +184,7 @@ std::string for_a_script(const std::string& dumped)
         safe.append(dumped, done, at - done) += dumped[at] == '<' ? "\\u003c" : "\\u007f";
         done = at + 1;
     }
-    return safe.append(dumped, done, std::string::npos);
+    return safe.append(dumped, done, dumped.size() - done);
 }
 
 std::string_view file_named(const embedded_files& files, std::string_view name)
