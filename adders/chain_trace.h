@@ -1,88 +1,175 @@
-// Drawings of a chain for the trace (console/trace.h), one line each, as a textbook
-// draws a linked list.
+// The chains of numchain as the trace watches them (trace/watch.h), drawn as a textbook
+// draws a linked list:
+//
+//     start1 -> [789] -> [456]<-p -> [123]<-last1 -> null
 #pragma once
 
 #include "chain.h"
-#include "trace.h"
+#include "watch.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <utility>
+#include <vector>
 
-// The name of the chain pointer that `pointer` points to, such as "start1". The program
-// that draws its chains defines it, since the pointers are its own.
-const char* name_of(const nodptr* pointer);
+// A step notes a node by its address, which is all it has time for; where the node stands
+// is worked out only if the step is shown.
+inline std::size_t noted_node(nodptr node) { return reinterpret_cast<std::uintptr_t>(node); }
+inline nodptr node_noted(std::size_t noted)
+{
+    // Only to find the node among the watched: nothing is read through it.
+    return reinterpret_cast<nodptr>(static_cast<std::uintptr_t>(noted)); // NOLINT(performance-no-int-to-ptr)
+}
 
-// A pointer to a chain pointer, drawn as the code writes it: &start1.
-inline void draw_value(std::string& out, const nodptr* pointer) { (out += '&') += name_of(pointer); }
+// The chain from *first to *last. Nodes are only appended, and no node's value or place
+// changes after, so a step notes only the last node; its picture takes the first nodes
+// from the start of the chain and the last ones from those appended most recently.
+class watched_chain : public watch_of<watched_chain> {
+public:
+    watched_chain(const char* first_name, nodptr* first, const char* last_name, nodptr* last)
+        : first_name_(first_name), first_(first), last_name_(last_name), last_(last)
+    {
+    }
+    ~watched_chain() override { end_watch(); }
 
-// The chain from *first to *last as they stand, under the pointers' names:
-//
-//     start1 -> [789] -> [456] -> [123] -> null  (last1 = [123])
-//
-// A chain of more than 20 nodes shows its first and last 5 and the number between. The
-// drawing stops at the last node, so a step kept for later shows the chain as it was when
-// the step was taken, however far it has grown since. It costs one walk, made only when
-// the step is written.
-struct chain_picture {
-    const nodptr* first_pointer;
-    nodptr first;
-    const nodptr* last_pointer;
-    nodptr last;
+    void note(std::size_t* numbers, std::string&) const override { numbers[0] = noted_node(*last_); }
+    std::size_t numbers_noted() const override { return 1; }
+
+    structure_picture picture(const std::size_t* numbers, const std::string&,
+                              const std::vector<noted_pointer>& pointers) const override
+    {
+        const nodptr last = node_noted(numbers[0]);
+        const std::size_t count = last == nullptr ? 0 : position_of(last);
+        std::vector<noted_pointer> with_ends = pointers;
+        with_ends.push_back({first_name_, serial(), count > 0 ? 1 : noted_pointer::null});
+        with_ends.push_back({last_name_, serial(), count > 0 ? count : noted_pointer::null});
+        structure_picture picture{structure_kind::chain, first_name_, {}, {}, {}, 0};
+        picture_nodes(
+            picture, 1, count, [this](std::size_t k) { return std::to_string(node_at(k)->info); }, with_ends,
+            serial());
+        return picture;
+    }
+
+    const char* name_at(const void* address) const override
+    {
+        return address == first_ ? first_name_ : address == last_ ? last_name_ : nullptr;
+    }
+
+    // The position of `node` in the chain, from 1, or 0 when it is not in it: among the
+    // nodes appended last, else by a walk from the first.
+    std::size_t position_of(nodptr node) const
+    {
+        count_new_nodes();
+        for (std::size_t position = count_; position > 0 && count_ - position < recent; --position) {
+            if (recent_[(position - 1) % recent] == node)
+                return position;
+        }
+        std::size_t position = 1;
+        for (nodptr p = *first_; p != nullptr && position <= count_; p = p->link, ++position) {
+            if (p == node)
+                return position;
+        }
+        return 0;
+    }
+
+private:
+    static constexpr std::size_t recent = 32; // the nodes appended last, kept for the pictures
+
+    void count_new_nodes() const
+    {
+        for (nodptr next = newest_ == nullptr ? *first_ : newest_->link; newest_ != *last_ && next != nullptr;
+             next = next->link) {
+            newest_ = next;
+            recent_[count_++ % recent] = next;
+        }
+    }
+
+    nodptr node_at(std::size_t position) const
+    {
+        if (count_ - (position - 1) <= recent)
+            return recent_[(position - 1) % recent];
+        nodptr p = *first_;
+        for (std::size_t k = 1; k < position; ++k)
+            p = p->link;
+        return p;
+    }
+
+    const char* first_name_;
+    nodptr* first_;
+    const char* last_name_;
+    nodptr* last_;
+    mutable nodptr newest_ = nullptr; // the last node counted
+    mutable std::size_t count_ = 0;
+    mutable nodptr recent_[recent] = {};
 };
 
-inline chain_picture picture_of_chain(const nodptr* first, const nodptr* last)
-{
-    return {first, *first, last, *last};
-}
-
-inline void draw_node(std::string& out, nodptr p) { out += "[" + std::to_string(p->info) + "]"; }
-
-inline void draw_value(std::string& out, const chain_picture& chain)
-{
-    constexpr std::size_t whole = 20; // a chain up to this long is drawn whole
-    constexpr std::size_t end = 5;    // else this many nodes at each end
-    nodptr shown[whole];              // the first nodes, up to `whole` of them
-    nodptr tail[end];                 // the last `end` nodes met, in a ring
-    std::size_t count = 0;
-    for (nodptr p = chain.first; p != nullptr; p = p == chain.last ? nullptr : p->link) {
-        if (count < whole)
-            shown[count] = p;
-        tail[count % end] = p;
-        ++count;
+// Pointers that walk the watched chains, such as add's p and q, marked at their nodes.
+class watched_chain_pointers : public watch_of<watched_chain_pointers> {
+public:
+    watched_chain_pointers(std::initializer_list<std::pair<const char*, const nodptr*>> pointers)
+    {
+        for (const auto& [name, pointer] : pointers)
+            pointers_.push_back({name, pointer, nullptr, 0, noted_pointer::null});
     }
-    out += name_of(chain.first_pointer);
-    if (count <= whole) {
-        for (std::size_t k = 0; k < count; ++k)
-            draw_node(out += " -> ", shown[k]);
-    } else {
-        for (std::size_t k = 0; k < end; ++k)
-            draw_node(out += " -> ", shown[k]);
-        out += " -> ... " + std::to_string(count - 2 * end) + " nodes ...";
-        for (std::size_t k = count - end; k < count; ++k)
-            draw_node(out += " -> ", tail[k % end]);
-    }
-    ((out += " -> null  (") += name_of(chain.last_pointer)) += " = ";
-    if (chain.last == nullptr)
-        out += "null";
-    else
-        draw_node(out, chain.last);
-    out += ')';
-}
+    ~watched_chain_pointers() override { end_watch(); }
+    bool is_structure() const override { return false; }
 
-// How the newest node was linked in at the end of the chain *s .. *l: as its only node,
-// or behind the last one. Drawn as the assignments the code made.
-struct chain_link {
-    const nodptr* s;
-    const nodptr* l;
-    bool into_empty_chain;
+    void note(std::size_t* numbers, std::string&) const override
+    {
+        for (const followed& p : pointers_)
+            *numbers++ = noted_node(*p.pointer);
+    }
+    std::size_t numbers_noted() const override { return pointers_.size(); }
+
+    void pointers(const std::size_t* numbers, std::vector<noted_pointer>& out) const override
+    {
+        for (followed& p : pointers_) {
+            find(p, node_noted(*numbers++));
+            out.push_back({p.name, p.structure, p.position});
+        }
+    }
+
+private:
+    struct followed {
+        const char* name;
+        const nodptr* pointer;
+        nodptr at;             // where it pointed when last found
+        std::size_t structure; // the chain it points into, by its watch's serial
+        std::size_t position;
+    };
+
+    // A walk goes on along the links: the node is looked for ahead of where the pointer
+    // was found last, and only then in every chain.
+    static void find(followed& p, nodptr node)
+    {
+        if (node == p.at)
+            return;
+        std::size_t position = p.position;
+        nodptr ahead = node != nullptr && position != noted_pointer::null ? p.at : nullptr;
+        while (ahead != nullptr && ahead != node) {
+            ahead = ahead->link;
+            ++position;
+        }
+        if (node == nullptr)
+            p.position = noted_pointer::null;
+        else
+            p.position = ahead == node ? position : look_for(node, p.structure);
+        p.at = node;
+    }
+
+    static std::size_t look_for(nodptr node, std::size_t& structure)
+    {
+        for (const watch* w : live_watches()) {
+            const auto* chain = dynamic_cast<const watched_chain*>(w);
+            if (chain != nullptr && chain->position_of(node) != 0) {
+                structure = chain->serial();
+                return chain->position_of(node);
+            }
+        }
+        return noted_pointer::null;
+    }
+
+    mutable std::vector<followed> pointers_;
 };
-
-inline void draw_value(std::string& out, const chain_link& link)
-{
-    const char* first = name_of(link.s);
-    const char* last = name_of(link.l);
-    if (link.into_empty_chain)
-        ((((out += first) += " = ") += last) += " = node");
-    else
-        ((((out += last) += "->link = node; ") += last) += " = node");
-}

@@ -17,6 +17,7 @@
 #include "chain_trace.h"
 #include "console.h"
 #include "program.h"
+#include "trace.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -26,17 +27,6 @@
 // The chains of A, B and their sum, each by its first and last node, and the node
 // allocated most recently.
 nodptr start1, last1, start2, last2, start3, last3, node;
-
-const char* name_of(const nodptr* pointer)
-{
-    static const nodptr* const pointers[] = {&start1, &last1, &start2, &last2, &start3, &last3, &node};
-    static const char* const names[] = {"start1", "last1", "start2", "last2", "start3", "last3", "node"};
-    for (std::size_t k = 0; k < sizeof pointers / sizeof pointers[0]; ++k) {
-        if (pointers[k] == pointer)
-            return names[k];
-    }
-    return "?";
-}
 
 namespace {
 
@@ -54,7 +44,7 @@ void append(std::int16_t value, nodptr* s, nodptr* l)
 // Appends the groups of `str`, cut into threes from its right end, to the chain *s .. *l.
 void stoi(const std::string& str, nodptr* s, nodptr* l)
 {
-    trace_phase("stoi(str, {}, {}): str.size() = {}; groups of three from its right end", s, l, str.size());
+    TRACE_PHASE("stoi(str, s, l): groups of three from the right end of str", s, l, str.size());
     std::size_t i = str.size(); // characters left to group; the next one is str[i - 1]
     while (i != 0) {
         std::int16_t sum = 0;
@@ -65,10 +55,8 @@ void stoi(const std::string& str, nodptr* s, nodptr* l)
             weight = static_cast<std::int16_t>(weight * 10);
         }
         append(sum, s, l);
-        trace("stoi: sum = {}; append(sum, s, l): node = new number{{{}, nullptr}}; {}", sum, sum,
-              chain_link{s, l, *s == *l});
+        TRACE("append(sum, s, l)", sum);
     }
-    trace("stoi: {}", picture_of_chain(s, l));
 }
 
 // Adds the chains that begin at *s and *l into the sum chain. The chain at *l must have
@@ -76,36 +64,35 @@ void stoi(const std::string& str, nodptr* s, nodptr* l)
 // three low digits are ever written.
 void add(nodptr* s, nodptr* l)
 {
-    trace_phase("add({}, {}): p walks the chain from *s, q the one from *l, into start3 .. last3", s, l);
+    TRACE_PHASE("add(s, l): p walks the chain at *s, q the one at *l, the sum into start3 .. last3", s, l);
     std::int16_t carry = 0;
     nodptr p = *s;
     nodptr q = *l;
+    const watched_chain_pointers shown{{"p", &p}, {"q", &q}};
     for (; q != nullptr; p = p->link, q = q->link) {
         const std::int16_t sum = static_cast<std::int16_t>(q->info + p->info + carry);
-        trace("add: q->info {} + p->info {} + carry {} = {}: a node of {} for the sum; carry {}", q->info,
-              p->info, carry, sum, sum, sum / 1000);
         carry = static_cast<std::int16_t>(sum / 1000);
         append(sum, &start3, &last3);
+        TRACE("sum = q->info + p->info + carry; carry = sum / 1000; append(sum, &start3, &last3)", sum,
+              carry);
     }
     for (; p != nullptr; p = p->link) {
         const std::int16_t sum = static_cast<std::int16_t>(p->info + carry);
-        trace("add: p->info {} + carry {} = {}: a node of {} for the sum; carry {}", p->info, carry, sum, sum,
-              sum / 1000);
         carry = static_cast<std::int16_t>(sum / 1000);
         append(sum, &start3, &last3);
+        TRACE("sum = p->info + carry; carry = sum / 1000; append(sum, &start3, &last3)", sum, carry);
     }
     if (carry != 0) {
         append(carry, &start3, &last3);
-        trace("add: carry {} is left: append(carry, &start3, &last3)", carry);
+        TRACE("append(carry, &start3, &last3)", carry);
     }
-    trace("add: {}", picture_of_chain(&start3, &last3));
 }
 
 // Writes the result line. Every group gives three digits but the most significant one,
 // which loses its leading zeros.
 void print()
 {
-    trace_phase("print(): reads the sum chain from start3 to null, least significant group first");
+    TRACE_PHASE("print(): the digits of each group from start3 on, least significant first, then reversed");
     // The digits, least significant first, in room for three a group counted beforehand:
     // a sum of ten million digits grown a digit at a time would be copied over and over.
     std::size_t groups = 0;
@@ -113,20 +100,24 @@ void print()
         ++groups;
     std::string sum(3 * groups, '0');
     std::size_t digits = 0;
-    for (nodptr p = start3; p != nullptr; p = p->link) {
+    nodptr p = start3;
+    const watched_chain_pointers shown{{"p", &p}};
+    for (; p != nullptr; p = p->link) {
         const bool most_significant = p->link == nullptr;
         std::int16_t i = p->info;
         for (int j = 0; j < 3 && !(most_significant && i == 0); ++j) {
             sum[digits++] = static_cast<char>('0' + i % 10);
             i = static_cast<std::int16_t>(i / 10);
         }
+        TRACE(most_significant ? "the digits of p->info but its leading zeros"
+                               : "the three low digits of p->info",
+              p->info);
     }
     sum.resize(digits);
-    trace("print: the groups' digits as read, least significant first: {}", picture_of_text(sum));
     if (sum.empty())
         sum = "0";
     std::reverse(sum.begin(), sum.end());
-    trace("print: reversed, the result line: {}", picture_of_text(sum));
+    TRACE("std::reverse(sum.begin(), sum.end()): the result line", sum);
     std::cout << "\n  A+B= " << sum << '\n';
 }
 
@@ -166,6 +157,10 @@ const program_description this_program = {
 int main(int argc, char* argv[])
 try {
     start_program(argc, argv, this_program);
+    start_trace();
+    const watched_chain chain_a{"start1", &start1, "last1", &last1};
+    const watched_chain chain_b{"start2", &start2, "last2", &last2};
+    const watched_chain chain_sum{"start3", &start3, "last3", &last3};
     clrscr();
     std::string a;
     std::string b;

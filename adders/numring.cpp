@@ -23,6 +23,7 @@
 #include "program.h"
 #include "ring.h"
 #include "ring_trace.h"
+#include "trace.h"
 
 #include <charconv>
 #include <cstdint>
@@ -134,15 +135,14 @@ bool enter(plist** list)
         std::int16_t number;
         if (!decimal_value(word, number) || number < -1 || number > 999) {
             std::cout << "block is illegal.enter again.";
-            trace("enter: {} is refused; nothing is appended", picture_of_text(word));
+            TRACE("the block is illegal: nothing is appended", word);
             getch();
         } else if (number == -1) {
-            trace("enter: -1 ends the number");
+            TRACE("-1 ends the number", number);
             return true;
         } else {
             makelist(list, number);
-            trace("enter: makelist(list, {}) puts it just left of the header: {}", number,
-                  picture_of_ring("*list", *list));
+            TRACE("makelist(list, number): just left of the header", number);
         }
     }
 }
@@ -160,37 +160,32 @@ std::int16_t append_column(plist** list3, std::int16_t temp)
 // are added in the order the carry runs, and the sum's blocks are appended in that order.
 void add(plist** list1, plist** list2, plist** list3)
 {
-    trace_phase("add(list1, list2, list3): h1 and h2 go left from the headers, least significant first");
+    TRACE_PHASE("add(list1, list2, list3): h1 and h2 go left from the headers, least significant first");
     std::int16_t carry = 0;
     plist* h1 = (*list1)->left;
     plist* h2 = (*list2)->left;
+    const watched_ring_pointers shown{{"h1", &h1}, {"h2", &h2}};
     for (; h1 != *list1 && h2 != *list2; h1 = h1->left, h2 = h2->left) {
         const std::int16_t temp = static_cast<std::int16_t>(h1->num + h2->num + carry);
-        trace("add: temp = h1->num {} + h2->num {} + carry {} = {}; makelist(list3, temp % 1000 = {}); "
-              "carry = temp / 1000 = {}",
-              h1->num, h2->num, carry, temp, temp % 1000, temp / 1000);
         carry = append_column(list3, temp);
+        TRACE("temp = h1->num + h2->num + carry; makelist(list3, temp % 1000); carry = temp / 1000", temp,
+              carry);
     }
     // At most one of the numbers has blocks left.
     for (; h2 != *list2; h2 = h2->left) {
         const std::int16_t temp = static_cast<std::int16_t>(h2->num + carry);
-        trace("add: temp = h2->num {} + carry {} = {}; makelist(list3, temp % 1000 = {}); carry = temp / "
-              "1000 = {}",
-              h2->num, carry, temp, temp % 1000, temp / 1000);
         carry = append_column(list3, temp);
+        TRACE("temp = h2->num + carry; makelist(list3, temp % 1000); carry = temp / 1000", temp, carry);
     }
     for (; h1 != *list1; h1 = h1->left) {
         const std::int16_t temp = static_cast<std::int16_t>(h1->num + carry);
-        trace("add: temp = h1->num {} + carry {} = {}; makelist(list3, temp % 1000 = {}); carry = temp / "
-              "1000 = {}",
-              h1->num, carry, temp, temp % 1000, temp / 1000);
         carry = append_column(list3, temp);
+        TRACE("temp = h1->num + carry; makelist(list3, temp % 1000); carry = temp / 1000", temp, carry);
     }
     if (carry != 0) {
         makelist(list3, carry);
-        trace("add: carry {} is left: makelist(list3, carry)", carry);
+        TRACE("makelist(list3, carry)", carry);
     }
-    trace("add: {}", picture_of_ring("*list3", *list3));
 }
 
 // Writes the result line. The sum's blocks were appended least significant first, so
@@ -198,17 +193,18 @@ void add(plist** list1, plist** list2, plist** list3)
 // three digits, the most significant one too: 2000 is written 002000.
 void print(plist** list)
 {
-    trace_phase("print(list): each block at least three digits, 2000 as 002000");
-    trace("print: h goes left from the header, most significant block first: {}",
-          picture_of_ring_going_left("*list", *list));
+    TRACE_PHASE("print(list): h goes left from the header, most significant block first");
     std::cout << "\n  sum of two number is : ";
-    for (plist* h = (*list)->left; h != *list; h = h->left) {
+    plist* h = (*list)->left;
+    const watched_ring_pointers shown{{"h", &h}};
+    for (; h != *list; h = h->left) {
         const std::int16_t v = h->num;
         if (v < 10)
             write_text("00");
         else if (v < 100)
             write_text("0");
         write_decimal(v);
+        TRACE("v = h->num, written in at least three digits", v);
     }
 }
 
@@ -235,26 +231,31 @@ int input_ended()
 int main(int argc, char* argv[])
 try {
     start_program(argc, argv, this_program);
+    start_trace();
     // Static, so that the rings, never freed, stay reachable after main returns: a leak
     // checker that looks then, as a learner's -fsanitize=address build does, finds no leak.
     static plist* list1;
     static plist* list2;
     static plist* list3;
+    const watched_ring ring1{"list1", &list1};
+    const watched_ring ring2{"list2", &list2};
+    const watched_ring ring3{"list3", &list3};
     clrscr();
+    TRACE_PHASE("main(): the rings of the two numbers and of their sum");
     header(&list1);
     header(&list2);
-    trace_phase("main: header(&list1), header(&list2): {}; {}", picture_of_ring("list1", list1),
-                picture_of_ring("list2", list2));
+    TRACE("header(&list1); header(&list2)");
     std::cout << "\n  enter first number(-1) to End:\n";
-    trace_phase("enter(&list1): the blocks of the first number, appended as typed");
+    TRACE_PHASE("enter(&list1): the blocks of the first number, appended as typed");
     if (!enter(&list1))
         return input_ended();
     std::cout << "\n  enter second number(-1) to End:\n";
-    trace_phase("enter(&list2): the blocks of the second number, appended as typed");
+    TRACE_PHASE("enter(&list2): the blocks of the second number, appended as typed");
     if (!enter(&list2))
         return input_ended();
+    TRACE_PHASE("main(): the ring of the sum");
     header(&list3);
-    trace_phase("main: header(&list3): {}", picture_of_ring("list3", list3));
+    TRACE("header(&list3)");
     add(&list1, &list2, &list3);
     print(&list3);
     getch();

@@ -1,84 +1,185 @@
-// Drawings of a ring for the trace (console/trace.h), one line each, as a textbook draws
-// a circular doubly linked list with a header node.
+// The rings of numring as the trace watches them (trace/watch.h), drawn as a textbook
+// draws a circular doubly linked list with a header node:
+//
+//     list1: [head 3] <-> [111] <-> [222]<-h1 <-> [333] <-> (head)
 #pragma once
 
 #include "ring.h"
-#include "trace.h"
+#include "watch.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <utility>
+#include <vector>
 
-// The ring of the header `head`, going right from the header until it comes back:
-//
-//     list1: [head 3] <-> [111] <-> [222] <-> [333] <-> (head)
-//
-// or going left, as add and print walk it:
-//
-//     *list going left: [head 3] <-> [333] <-> [222] <-> [111] <-> (head)
-//
-// The header shows its count as the ring holds it. A ring of more than 20 blocks shows
-// its first 5 and its last 5 in the order drawn, each end reached from the header, and
-// the number of blocks between, counted by one walk: the header's count is 16 bits and
-// wraps past 32767, so it cannot tell. The walk is made only when the step is written.
-// `newest`, the block just left of the header when the picture was taken, bounds the
-// drawing, so a step kept for later shows the ring as it was then: appending changes no
-// block's value and no block's left neighbour.
-struct ring_picture {
-    const char* name;
-    const plist* head;
-    const plist* newest;
-    std::int16_t count;
-    bool going_left;
+// A step notes a node by its address, which is all it has time for; where the node stands
+// is worked out only if the step is shown.
+inline std::size_t noted_node(const plist* node) { return reinterpret_cast<std::uintptr_t>(node); }
+inline const plist* node_noted(std::size_t noted)
+{
+    // Only to find the block among the watched: nothing is read through it.
+    const auto address = static_cast<std::uintptr_t>(noted);
+    return reinterpret_cast<const plist*>(address); // NOLINT(performance-no-int-to-ptr)
+}
+
+// The ring of the header *list, its blocks numbered from 1 going right, the header 0.
+// Blocks are only appended just left of the header, and no block's value or place
+// changes after, so a step notes the header, the block just left of it and the header's
+// count; the picture walks in from the header at either end.
+class watched_ring : public watch_of<watched_ring> {
+public:
+    watched_ring(const char* name, plist** list) : name_(name), list_(list) {}
+    ~watched_ring() override { end_watch(); }
+
+    void note(std::size_t* numbers, std::string&) const override
+    {
+        const plist* const head = *list_;
+        numbers[0] = noted_node(head);
+        numbers[1] = noted_node(head != nullptr ? head->left : nullptr);
+        numbers[2] = head != nullptr ? static_cast<std::uint16_t>(head->num) : 0;
+    }
+    std::size_t numbers_noted() const override { return 3; }
+
+    structure_picture picture(const std::size_t* numbers, const std::string&,
+                              const std::vector<noted_pointer>& pointers) const override
+    {
+        structure_picture picture{structure_kind::ring, name_, {}, {}, {}, 0};
+        if (node_noted(numbers[0]) == nullptr)
+            return picture;
+        const std::size_t count = position_of(node_noted(numbers[1]));
+        const auto header_count = static_cast<std::int16_t>(static_cast<std::uint16_t>(numbers[2]));
+        picture.nodes.push_back({node_id(name_, 0), std::to_string(header_count), true, 0});
+        std::vector<noted_pointer> with_list = pointers;
+        with_list.push_back({name_, serial(), 0});
+        picture_nodes(
+            picture, 1, count, [this](std::size_t k) { return std::to_string(block_at(k)->num); }, with_list,
+            serial());
+        ++picture.count;
+        return picture;
+    }
+
+    const char* name_at(const void* address) const override { return address == list_ ? name_ : nullptr; }
+
+    // The position of `block` in the ring, the header 0, or null when it is not in it.
+    std::size_t position_of(const plist* block) const
+    {
+        count_new_blocks();
+        if (block == head_)
+            return 0;
+        const plist* p = newest_;
+        for (std::size_t position = count_; position > 0 && count_ - position < recent;
+             --position, p = p->left) {
+            if (p == block)
+                return position;
+        }
+        std::size_t position = 1;
+        for (p = head_ != nullptr ? head_->right : nullptr; p != head_ && position <= count_;
+             p = p->right, ++position) {
+            if (p == block)
+                return position;
+        }
+        return noted_pointer::null;
+    }
+
+private:
+    static constexpr std::size_t recent = 32; // looked through first: most pointers are near the end
+
+    void count_new_blocks() const
+    {
+        if (*list_ != head_)
+            newest_ = head_ = *list_, count_ = 0;
+        for (; head_ != nullptr && newest_->right != head_; newest_ = newest_->right)
+            ++count_;
+    }
+
+    // From the header going right, or going left when that is nearer.
+    const plist* block_at(std::size_t position) const
+    {
+        const plist* p = head_;
+        if (position <= count_ / 2) {
+            for (std::size_t k = 0; k < position; ++k)
+                p = p->right;
+        } else {
+            for (std::size_t k = count_ + 1; k > position; --k)
+                p = p->left;
+        }
+        return p;
+    }
+
+    const char* name_;
+    plist** list_;
+    mutable const plist* head_ = nullptr;
+    mutable const plist* newest_ = nullptr; // the last block counted
+    mutable std::size_t count_ = 0;
 };
 
-inline ring_picture picture_of_ring(const char* name, const plist* head)
-{
-    return {name, head, head->left, head->num, false};
-}
+// Pointers that walk the watched rings, such as add's h1 and h2, marked at their blocks.
+class watched_ring_pointers : public watch_of<watched_ring_pointers> {
+public:
+    watched_ring_pointers(std::initializer_list<std::pair<const char*, plist* const*>> pointers)
+    {
+        for (const auto& [name, pointer] : pointers)
+            pointers_.push_back({name, pointer, nullptr, 0, noted_pointer::null});
+    }
+    ~watched_ring_pointers() override { end_watch(); }
+    bool is_structure() const override { return false; }
 
-inline ring_picture picture_of_ring_going_left(const char* name, const plist* head)
-{
-    return {name, head, head->left, head->num, true};
-}
+    void note(std::size_t* numbers, std::string&) const override
+    {
+        for (const followed& p : pointers_)
+            *numbers++ = noted_node(*p.pointer);
+    }
+    std::size_t numbers_noted() const override { return pointers_.size(); }
 
-inline void draw_value(std::string& out, const ring_picture& ring)
-{
-    constexpr std::size_t whole = 20; // a ring up to this many blocks is drawn whole
-    constexpr std::size_t end = 5;    // else this many at each end
-    const bool left = ring.going_left;
-    auto next = [left](const plist* p) { return left ? p->left : p->right; };
-    auto back = [left](const plist* p) { return left ? p->right : p->left; };
-    const plist* const first = left ? ring.newest : ring.head->right; // the first block drawn
-    const plist* const last = left ? ring.head->right : ring.newest;  // and the last
-
-    out += ring.name;
-    if (left)
-        out += " going left";
-    out += ": [head " + std::to_string(ring.count) + "]";
-    std::size_t count = 0;
-    if (ring.newest != ring.head) {
-        for (const plist* p = ring.head->right;; p = p->right) {
-            ++count;
-            if (p == ring.newest)
-                break;
+    void pointers(const std::size_t* numbers, std::vector<noted_pointer>& out) const override
+    {
+        for (followed& p : pointers_) {
+            find(p, node_noted(*numbers++));
+            out.push_back({p.name, p.structure, p.position});
         }
     }
-    auto draw_block = [&out](const plist* p) { out += " <-> [" + std::to_string(p->num) + "]"; };
-    if (count <= whole) {
-        for (const plist* p = first; count > 0; p = next(p), --count)
-            draw_block(p);
-    } else {
-        const plist* p = first;
-        for (std::size_t k = 0; k < end; ++k, p = next(p))
-            draw_block(p);
-        out += " <-> ... " + std::to_string(count - 2 * end) + " blocks ...";
-        const plist* far_end[end];
-        p = last;
-        for (std::size_t k = 0; k < end; ++k, p = back(p))
-            far_end[end - 1 - k] = p;
-        for (const plist* block : far_end)
-            draw_block(block);
+
+private:
+    struct followed {
+        const char* name;
+        plist* const* pointer;
+        const plist* at; // where it pointed when last found
+        std::size_t structure;
+        std::size_t position;
+    };
+
+    // A walk goes left, toward the header: the block is looked for that way from where
+    // the pointer was found last, and only then in every ring.
+    static void find(followed& p, const plist* block)
+    {
+        if (block == p.at)
+            return;
+        std::size_t position = p.position;
+        const plist* on = block != nullptr && position != noted_pointer::null ? p.at : nullptr;
+        while (on != nullptr && on != block && position > 0) {
+            on = on->left;
+            --position;
+        }
+        if (block == nullptr)
+            p.position = noted_pointer::null;
+        else
+            p.position = on == block ? position : look_for(block, p.structure);
+        p.at = block;
     }
-    out += " <-> (head)";
-}
+
+    static std::size_t look_for(const plist* block, std::size_t& structure)
+    {
+        for (const watch* w : live_watches()) {
+            const auto* ring = dynamic_cast<const watched_ring*>(w);
+            if (ring != nullptr && ring->position_of(block) != noted_pointer::null) {
+                structure = ring->serial();
+                return ring->position_of(block);
+            }
+        }
+        return noted_pointer::null;
+    }
+
+    mutable std::vector<followed> pointers_;
+};

@@ -32,8 +32,10 @@ struct option_entry {
 const option_entry option_table[] = {
     {option_id::help, "help", 'h', "display this help and exit"},
     {option_id::version, "version", '\0', "output version information and exit"},
-    {option_id::trace, "trace", '\0', "write each step of the code on its structure to standard error"},
-    {option_id::step, "step", '\0', "as --trace, and wait for a key after each step when interactive"},
+    {option_id::trace, "trace", '\0', "write each step of the code on its structures to standard error"},
+    {option_id::step, "step", '\0',
+     "as --trace, and wait at each step when interactive: Enter or Space\n"
+     "                 goes on, b shows the step before, c stops the waits, q the trace"},
 };
 
 // What getopt_long gives for the option in `row`: its short name, or for a long option

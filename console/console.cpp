@@ -2,14 +2,16 @@
 
 #include "line_editor.h"
 #include "standard_streams.h"
-#include "trace.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <string>
 
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -56,14 +58,10 @@ termios key_modes;
 // While a key is awaited, a hint stands after the cursor. It is written with the cursor
 // saved and line wrap off, so it moves nothing and cannot scroll the screen, and the
 // cursor goes back to where the text left it; erasing to the end of the line removes it.
-const char hint[] = "\x1b"
-                    "7"
-                    "\x1b[?7l"
-                    " (press a key)"
-                    "\x1b[?7h"
-                    "\x1b"
-                    "8";
-constexpr std::size_t hint_columns = sizeof " (press a key)" - 1; // the words above
+const char key_hint_text[] = " (press a key)";
+char hint[160];               // the hint of the wait under way, in its escape sequences
+std::size_t hint_length = 0;  // set before the wait, so the signal handler can write it
+std::size_t hint_columns = 0; // the words of the hint
 const char hint_erasure[] = "\x1b[K";
 volatile std::sig_atomic_t hint_shown = 0;
 
@@ -109,7 +107,7 @@ void on_continue(int)
     const int saved_errno = errno;
     tcsetattr(STDIN_FILENO, TCSANOW, &key_modes);
     if (hint_shown != 0)
-        write_to_terminal(hint, sizeof hint - 1);
+        write_to_terminal(hint, hint_length);
     continues = continues + 1;
     errno = saved_errno;
 }
@@ -216,10 +214,10 @@ bool hint_fits()
 // fits. Under TERM=dumb nothing is written: there is no way to take the hint back there.
 class key_hint {
 public:
-    key_hint() : shown_(terminal_has_escapes() && hint_fits())
+    explicit key_hint(const char* text) : shown_(made(text) && terminal_has_escapes() && hint_fits())
     {
         if (shown_) {
-            write_unfiltered(hint, sizeof hint - 1);
+            write_unfiltered(hint, hint_length);
             hint_shown = 1;
         }
     }
@@ -234,12 +232,26 @@ public:
     key_hint& operator=(const key_hint&) = delete;
 
 private:
+    // Puts `text` in its escape sequences, for the wait and for the signal handler.
+    static bool made(const char* text)
+    {
+        const int length = std::snprintf(hint, sizeof hint,
+                                         "\x1b"
+                                         "7\x1b[?7l%s\x1b[?7h\x1b"
+                                         "8",
+                                         text);
+        hint_length = std::min(static_cast<std::size_t>(std::max(length, 0)), sizeof hint - 1);
+        hint_columns = std::strlen(text);
+        return true;
+    }
+
     const bool shown_;
 };
 
-// Reads one key, all of it: an arrow, a function key or a UTF-8 character sends several
-// bytes, which arrive together, and none of them may be left for the shell.
-void read_key()
+// Reads one key, all of it, and gives its bytes: an arrow, a function key or a UTF-8
+// character sends several bytes, which arrive together, and none of them may be left for
+// the shell. A paste gives them all.
+std::string read_key()
 {
     char bytes[64];
     ssize_t got;
@@ -248,6 +260,7 @@ void read_key()
     }
     if (got < 0)
         throw stream_failure(stream_failure::direction::reading, errno);
+    std::string key(bytes, static_cast<std::size_t>(got));
     using clock = std::chrono::steady_clock;
     const auto window_end = clock::now() + std::chrono::milliseconds(50);
     for (;;) {
@@ -255,10 +268,13 @@ void read_key()
         pollfd terminal{STDIN_FILENO, POLLIN, 0};
         if (left.count() <= 0 || poll(&terminal, 1, static_cast<int>(left.count())) <= 0)
             break;
-        if (read(STDIN_FILENO, bytes, sizeof bytes) <= 0)
+        got = read(STDIN_FILENO, bytes, sizeof bytes);
+        if (got <= 0)
             break;
+        key.append(bytes, static_cast<std::size_t>(got));
     }
     tcflush(STDIN_FILENO, TCIFLUSH);
+    return key;
 }
 
 } // namespace
@@ -277,31 +293,31 @@ bool key_can_be_awaited()
 // Waits for one key pressed from now on: what the terminal holds typed or pasted before
 // goes first, before the modes change, so that a key pressed once they have changed is
 // kept.
-void take_key()
+std::string take_key(const char* hint_text)
 {
     tcflush(STDIN_FILENO, TCIFLUSH);
     discard_typed_ahead();
     key_mode_guard guard;
-    key_hint hint_while_waiting;
-    read_key();
+    key_hint hint_while_waiting(hint_text);
+    return read_key();
 }
 
 } // namespace
 
 void getch()
 {
-    trace_flush(); // the trace of what came before the wait is on the screen first
     if (!key_can_be_awaited())
         return;
     // What std::cin has read and not handed on was typed ahead too.
     discard_unread_input();
-    take_key();
+    take_key(key_hint_text);
 }
 
-void wait_for_key()
+std::string wait_for_key(const char* hint_text)
 {
     // What std::cin holds stays: a line of entries read whole is the dialogue's, and the
     // wait after a step may come in the middle of it.
-    if (key_can_be_awaited())
-        take_key();
+    if (!key_can_be_awaited())
+        return "";
+    return take_key(hint_text);
 }

@@ -40,10 +40,12 @@ void clrscr();
 // waits; signals that were ignored stay ignored.
 void getch();
 
-// The wait of --step after each step of the trace: as getch, but it writes nothing of
-// the trace first, and what std::cin has read and not handed on stays for the dialogue.
-// Type-ahead that the terminal still holds is discarded all the same.
-void wait_for_key();
+// A wait for one key that gives the key back, for a caller that acts on it, such as the
+// wait of --step after each step of the trace: as getch, with `hint` shown in place of
+// "(press a key)", but what std::cin has read and not handed on stays for the dialogue.
+// Type-ahead that the terminal still holds is discarded all the same. Gives the bytes the
+// key sent, all the bytes of a paste, or nothing when no key can be awaited.
+std::string wait_for_key(const char* hint);
 
 // At an interactive terminal the two reads below take each line from the line editor
 // (line_editor.h), and a line typed there is read as the same line piped in would be.

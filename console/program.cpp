@@ -2,7 +2,6 @@
 
 #include "line_editor.h"
 #include "standard_streams.h"
-#include "trace.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,10 +13,13 @@
 
 namespace {
 
+bool reported = false; // a report stands on standard error, which must stay its last line
+
 // Writes the line "PROG: text[: reason]" to standard error in one write. No allocation: it
 // must work when memory has run out. What standard error does with it cannot be helped.
 void write_report(const char* text, const char* reason = nullptr)
 {
+    reported = true;
     char line[512];
     if (reason != nullptr)
         std::snprintf(line, sizeof line, "%s: %s: %s\n", program_name(), text, reason);
@@ -65,8 +67,6 @@ void start_program(int argc, char* argv[], const program_description& program)
     if (answer_command_line(argc, argv, program))
         std::exit(finish_program(0));
     start_line_editor();
-    if (requested_trace != trace_mode::off)
-        start_trace(); // on the streams just installed
 }
 
 int finish_program(int status)
@@ -100,8 +100,8 @@ void mark_output_lost() { output_lost = true; }
 
 void report(const char* problem)
 {
-    if (tracing())
-        trace_flush(); // the steps the trace still keeps come before the message, not after
     end_output_line();
     write_report(problem);
 }
+
+bool failure_reported() { return reported; }

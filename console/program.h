@@ -43,3 +43,6 @@ void mark_output_lost();
 // Writes "PROG: `problem`" as a line of its own on standard error: at a terminal the line
 // that standard output left open is ended first.
 void report(const char* problem);
+
+// Whether a report stands on standard error, which must stay its last line.
+bool failure_reported();

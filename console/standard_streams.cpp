@@ -353,6 +353,9 @@ void discard_unread_input()
 {
     if (input != nullptr)
         input->discard_unread();
+    // A buffer that stands in front of this one drops what it holds when synced.
+    if (std::cin.rdbuf() != input)
+        std::cin.rdbuf()->pubsync();
 }
 
 void write_unfiltered(const char* bytes, std::size_t count)

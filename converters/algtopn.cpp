@@ -16,8 +16,9 @@
 #include "console.h"
 #include "expression_line.h"
 #include "program.h"
-#include "row_trace.h"
 #include "stack.h"
+#include "stack_trace.h"
+#include "trace.h"
 
 #include <cstdint>
 #include <iostream>
@@ -35,9 +36,12 @@ const program_description this_program = {
 int main(int argc, char* argv[])
 try {
     start_program(argc, argv, this_program);
+    start_trace();
     signed char ch[buffer_size] = {}; // the result: positions 0 to n - 1, then NULs
     signed char t[buffer_size] = {};  // the line: at most 18 characters, then a NUL
     stack s;
+    const watched_buffer watching_ch{"ch", ch, buffer_size};
+    const watched_stack watching_s{"s", &s};
 
     clrscr();
     null(&s);
@@ -48,7 +52,7 @@ try {
     // loop, so a character keeps its position unless an operator stands after it.
     std::int16_t i = static_cast<std::int16_t>(n - 1);
     std::int16_t j = i;
-    trace_phase("one pass over t from t[{}] down to t[0], into ch from ch[{}] down", i, j);
+    TRACE_PHASE("one pass, c = t[i] for i from n - 1 down to 0, into ch from ch[n - 1] down", n);
     while (i >= 0) {
         const signed char c = t[i];
         if (is_operator(c)) {
@@ -64,15 +68,14 @@ try {
             if (j >= 0)
                 ch[j] = moved;
             --j;
-            trace_row(c, i, ch, s,
-                      j >= -1
-                          ? "an operator changes places with the character in front of it"
+            TRACE(j >= -1 ? "an operator changes places with the character in front of it"
                           : "an operator first in the line has nothing in front of it: NUL goes to ch[0], "
-                            "and the operator is lost");
+                            "and the operator is lost",
+                  c, shown_as{"i", i + 1});
         } else {
             ch[j] = c;
             --j;
-            trace_row(c, i, ch, s, "any other character keeps its place");
+            TRACE("any other character keeps its place", c, i);
         }
         --i;
     }

@@ -15,8 +15,9 @@
 #include "console.h"
 #include "expression_line.h"
 #include "program.h"
-#include "row_trace.h"
 #include "stack.h"
+#include "stack_trace.h"
+#include "trace.h"
 
 #include <cstdint>
 #include <iostream>
@@ -49,8 +50,11 @@ const program_description this_program = {
 int main(int argc, char* argv[])
 try {
     start_program(argc, argv, this_program);
+    start_trace();
     signed char t[buffer_size] = {}; // the line: at most 18 characters, then a NUL
     stack s;
+    const watched_stack watching_s{"s", &s};
+    const watched_output watching_written;
 
     clrscr();
     null(&s);
@@ -59,25 +63,27 @@ try {
     const std::int16_t n = line_length(t);
 
     // A run at the very start has no operator to follow it.
-    trace_phase("one pass over t from t[0] to t[{}], written as it goes", n - 1);
+    TRACE_PHASE("one pass, c = t[i] for i from 0 up to n - 1, written as it goes", n);
     std::int16_t i = write_operand_run(t, 0);
-    trace_row(t[0], i, s, "the operands before t[i], at the start of the line, are written alone");
+    if (i > 0)
+        TRACE("the operands at the start of the line, up to t[i - 1], are written alone", i);
     while (i < n) {
         const signed char c = t[i];
         if (is_operator(c)) {
             push(c, &s);
-            trace_row(c, i, s, "an operator waits on s");
+            TRACE("an operator waits on s", c, i);
             ++i;
         } else if (is_operand(c)) {
+            const std::int16_t run = i;
             i = write_operand_run(t, i);
             // With no operator waiting, pop writes its message and the NUL it gives
             // is written in the operator's place.
             const signed char ch = static_cast<signed char>(pop(&s));
             std::cout << ch;
-            trace_row(c, i, s,
-                      "the run of operands from c up to t[i - 1] is written, then the operator popped");
+            TRACE("the run of operands from c up to t[i - 1] is written, then the operator popped", c,
+                  shown_as{"i", run});
         } else {
-            trace_row(c, i, s, "neither operand nor operator is passed over");
+            TRACE("neither operand nor operator is passed over", c, i);
             ++i; // a '9', a letter, a blank or any other character is passed over
         }
     }

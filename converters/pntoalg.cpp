@@ -21,8 +21,9 @@
 #include "console.h"
 #include "expression_line.h"
 #include "program.h"
-#include "row_trace.h"
 #include "stack.h"
+#include "stack_trace.h"
+#include "trace.h"
 
 #include <cstdint>
 #include <iostream>
@@ -31,9 +32,9 @@ namespace {
 
 // Takes the newest waiting operator off s and writes it. On an empty stack pop has
 // already written its message, and the NUL it gives takes the operator's place.
-void write_popped(stack* s)
+void write_popped(stack* s, const stack_call& call = STACK_CALL_SITE)
 {
-    const signed char ch = static_cast<signed char>(pop(s));
+    const signed char ch = static_cast<signed char>(pop(s, call));
     std::cout << ch;
 }
 
@@ -52,8 +53,11 @@ const program_description this_program = {
 int main(int argc, char* argv[])
 try {
     start_program(argc, argv, this_program);
+    start_trace();
     signed char t[buffer_size] = {}; // the line: at most 18 characters, then a NUL
     stack s;
+    const watched_stack watching_s{"s", &s};
+    const watched_output watching_written;
 
     clrscr();
     null(&s);
@@ -63,12 +67,12 @@ try {
     std::cout << "\n  infix is : ";
 
     // One pass from left to right: operators wait on s until an operand takes one.
-    trace_phase("one pass over t from t[0] to t[{}], written as it goes", n - 1);
+    TRACE_PHASE("one pass, c = t[i] for i from 0 up to n - 1, written as it goes", n);
     for (std::int16_t i = 0; i < n; ++i) {
         const signed char c = t[i];
         if (is_operator(c)) {
             push(c, &s);
-            trace_row(c, i, s, "an operator waits on s");
+            TRACE("an operator waits on s", c, i);
         } else if (is_operand(c)) {
             const signed char q = t[i + 1]; // the NUL that ends t when c is the last
             if (is_operand(q)) {
@@ -76,31 +80,29 @@ try {
                 std::cout << "(" << c;
                 write_popped(&s);
                 std::cout << q << ")";
-                ++i;
                 if (!empty(&s))
                     write_popped(&s);
-                trace_row(c, i, s,
-                          "an operand pair with q = t[i] gives (c op q), then an operator if one waits");
+                TRACE("an operand pair c q gives (c op q), then an operator if one waits", c, i, q);
+                ++i;
             } else if (is_operator(q)) {
                 // c is a left operand; its right one comes after q's own operands.
                 std::cout << c;
                 write_popped(&s);
                 push(q, &s);
+                TRACE("a left operand before the operator q gives c op, and q waits on s", c, i, q);
                 ++i;
-                trace_row(c, i, s,
-                          "a left operand before the operator q = t[i] gives c op, and q waits on s");
             } else if (q == 0) {
                 // The last operand: whatever still waits goes in front of it.
                 while (!empty(&s))
                     write_popped(&s);
                 std::cout << c;
-                trace_row(c, i, s, "the last operand comes after all that waits on s");
+                TRACE("the last operand comes after all that waits on s", c, i);
             } else {
                 // Before any other character c is lost, and that character is passed over.
-                trace_row(c, i, s, "an operand before neither operand nor operator is lost");
+                TRACE("an operand before neither operand nor operator is lost", c, i);
             }
         } else {
-            trace_row(c, i, s, "neither operand nor operator is passed over");
+            TRACE("neither operand nor operator is passed over", c, i);
         }
     }
 

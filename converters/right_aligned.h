@@ -3,7 +3,6 @@
 
 #include "expression_line.h"
 #include "stack.h"
-#include "trace.h"
 
 #include <cstdint>
 
@@ -22,20 +21,22 @@ public:
     {
         if (m >= 0)
             ch[m] = c;
-        trace_event(m >= 0 ? "ch[{}] = {}" : "ch[{}] = {} is dropped", m, c);
         --m;
     }
 
     // Places the character that pop gives: on an empty stack pop writes its message and
-    // gives NUL, which then stands in the operator's place.
-    void place_popped(stack* s) { place(static_cast<signed char>(pop(s))); }
+    // gives NUL, which then stands in the operator's place. The pop is the caller's.
+    void place_popped(stack* s, const stack_call& call = STACK_CALL_SITE)
+    {
+        place(static_cast<signed char>(pop(s, call)));
+    }
 
     // Places the operator that joins the text just placed to the text on its left, if
     // one waits on s; with none waiting, nothing.
-    void place_waiting(stack* s)
+    void place_waiting(stack* s, const stack_call& call = STACK_CALL_SITE)
     {
         if (!empty(s))
-            place_popped(s);
+            place_popped(s, call);
     }
 
 private:

@@ -21,8 +21,9 @@
 #include "expression_line.h"
 #include "program.h"
 #include "right_aligned.h"
-#include "row_trace.h"
 #include "stack.h"
+#include "stack_trace.h"
+#include "trace.h"
 
 #include <cstdint>
 #include <iostream>
@@ -39,9 +40,12 @@ const program_description this_program = {
 int main(int argc, char* argv[])
 try {
     start_program(argc, argv, this_program);
+    start_trace();
     signed char t[buffer_size] = {};  // the line read; later the infix text mirrored
     signed char ch[buffer_size] = {}; // the result, all NUL to begin with
     stack s;
+    const watched_buffer watching_ch{"ch", ch, buffer_size};
+    const watched_stack watching_s{"s", &s};
 
     clrscr();
     null(&s);
@@ -52,37 +56,35 @@ try {
     // First pass, from the last character of the line to the first, placing the infix
     // text into ch from its last position leftwards.
     right_aligned infix(ch);
-    trace_phase("first pass over t from t[{}] down to t[0], placing into ch from ch[{}] leftwards", n - 1,
-                buffer_size - 1);
+    TRACE_PHASE("first pass, c = t[i] for i from n - 1 down to 0, into ch from its end leftwards", n);
     for (std::int16_t i = static_cast<std::int16_t>(n - 1); i >= 0; --i) {
         const signed char c = t[i];
         if (is_operator(c)) {
             push(c, &s);
-            trace_row(c, i, ch, s, "an operator waits on s");
+            TRACE("an operator waits on s", c, i);
         } else if (is_operand(c)) {
             const signed char p = character_at(t, i - 1); // the character in front of c
             if (is_operand(p)) {
                 // p op c, preceded by the operator that joins it to the text on its left.
-                --i; // p is taken
                 infix.place(c);
                 infix.place_popped(&s);
                 infix.place(p);
                 infix.place_waiting(&s);
-                trace_row(c, i, ch, s,
-                          "an operand pair with p = t[i] gives p op c, then the operator that joins it");
+                TRACE("an operand pair p c gives p op c, then the operator that joins it", c, i, p);
+                --i; // p is taken
             } else if (is_operator(p)) {
                 // op c; p waits on the stack for the operand in front of it.
-                --i; // p is taken
                 infix.place(c);
                 infix.place_waiting(&s);
                 push(p, &s);
-                trace_row(c, i, ch, s, "an operand after the operator p = t[i] gives op c, and p waits on s");
+                TRACE("an operand after the operator p gives op c, and p waits on s", c, i, p);
+                --i; // p is taken
             } else {
                 // Otherwise c has nothing usable in front of it and is lost.
-                trace_row(c, i, ch, s, "an operand with neither operand nor operator in front is lost");
+                TRACE("an operand with neither operand nor operator in front is lost", c, i);
             }
         } else {
-            trace_row(c, i, ch, s, "neither operand nor operator is passed over");
+            TRACE("neither operand nor operator is passed over", c, i);
         }
     }
 
@@ -93,7 +95,7 @@ try {
         t[buffer_size - 1 - k] = ch[k];
     }
     std::cout << "\n";
-    trace("the infix line is written, and t holds it mirrored: t = {}", picture_of_buffer(t));
+    TRACE("the infix line is written, and t holds it mirrored", t);
 
     // Second pass, over the mirrored text from position n - 1 down to 0, into ch at the
     // same positions: every operator changes places with the character in front of it,
@@ -103,18 +105,18 @@ try {
     // that in the code and changes nothing.
     std::int16_t i = static_cast<std::int16_t>(n - 1);
     std::int16_t j = i;
-    trace_phase("second pass over t from t[{}] down to t[0], into ch at the same positions", i);
+    TRACE_PHASE("second pass, t[i] for i from n - 1 down to 0, into ch at the same positions", n);
     while (i >= 0) {
         if (i > 0 && is_operator(t[i])) {
             push(t[i], &s);
             --i;
             ch[j--] = t[i];
             ch[j--] = static_cast<signed char>(pop(&s)); // the operator just pushed
-            trace_row(t[i + 1], i, ch, s,
-                      "an operator changes places with t[i], the character in front of it");
+            TRACE("an operator changes places with the character in front of it", shown_as{"c", t[i + 1]},
+                  shown_as{"i", i + 1});
         } else {
             ch[j--] = t[i];
-            trace_row(t[i], i, ch, s, "any other character is copied");
+            TRACE("any other character is copied", shown_as{"c", t[i]}, i);
         }
         --i;
     }

@@ -25,27 +25,45 @@ class stack {
     signed char item[capacity];
 
 public:
+    // Where an operation was called from, as the compiler fills it in by default.
+    struct call {
+        const char* file;
+        int line;
+        const char* function;
+    };
+// (A braced list: g++ gives the caller's place only so.)
+#define TAGGED_STACK_CALL_SITE                                                                               \
+    {                                                                                                        \
+        __builtin_FILE(), __builtin_LINE(), __builtin_FUNCTION()                                             \
+    }
+
+    // What an operation did, for a program that shows the stack at work: null unless the
+    // program sets it, and then called after each operation with the stack as it left it,
+    // the character pushed or given and the flag. The stack itself shows nothing.
+    enum class operation { push, pop, pop_t, top_t };
+    static inline void (*observer)(const stack& s, operation done, signed char x, std::int16_t u_f,
+                                   const call& caller) = nullptr;
+
     // An empty stack.
     stack() : top(-1) {}
 
     // Puts x on top. Callers keep to 50 characters; should a 51st come all the same, it
     // is dropped and the stack stays as it was, rather than be written beyond item.
-    void push(signed char x)
+    void push(signed char x, const call& caller = TAGGED_STACK_CALL_SITE)
     {
-        if (top == capacity - 1)
-            return;
-        ++top;
-        item[top] = x;
+        if (top != capacity - 1) {
+            ++top;
+            item[top] = x;
+        }
+        observe(operation::push, x, 0, caller);
     }
 
     // Takes the top character off and gives it. Callers pop only a stack that holds one;
     // an empty stack gives the character with code 0 and stays empty.
-    signed char pop()
+    signed char pop(const call& caller = TAGGED_STACK_CALL_SITE)
     {
-        if (empty() == 1)
-            return '\0';
-        const signed char x = item[top];
-        --top;
+        const signed char x = take();
+        observe(operation::pop, x, 0, caller);
         return x;
     }
 
@@ -55,23 +73,41 @@ public:
     // The tagged reads, for a caller that cannot be sure the stack holds anything. Each
     // sets u_f to 1 when the stack is empty, leaving x as it was; else it gives the top
     // character in x and sets u_f to 0. pop_t takes the character off, top_t leaves it.
-    void pop_t(signed char& x, std::int16_t& u_f)
+    void pop_t(signed char& x, std::int16_t& u_f, const call& caller = TAGGED_STACK_CALL_SITE)
     {
         if (empty() == 1) {
             u_f = 1;
-            return;
+        } else {
+            x = take();
+            u_f = 0;
         }
-        x = pop();
-        u_f = 0;
+        observe(operation::pop_t, x, u_f, caller);
     }
 
-    void top_t(signed char& x, std::int16_t& u_f)
+    void top_t(signed char& x, std::int16_t& u_f, const call& caller = TAGGED_STACK_CALL_SITE)
     {
         if (empty() == 1) {
             u_f = 1;
-            return;
+        } else {
+            x = item[top];
+            u_f = 0;
         }
-        x = item[top];
-        u_f = 0;
+        observe(operation::top_t, x, u_f, caller);
+    }
+
+private:
+    signed char take()
+    {
+        if (empty() == 1)
+            return '\0';
+        const signed char x = item[top];
+        --top;
+        return x;
+    }
+
+    void observe(operation done, signed char x, std::int16_t u_f, const call& caller) const
+    {
+        if (observer != nullptr)
+            observer(*this, done, x, u_f, caller);
     }
 };

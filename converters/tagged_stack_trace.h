@@ -1,31 +1,86 @@
-// A drawing of algtorpn's tagged operator stack for the trace (console/trace.h).
+// algtorpn's tagged operator stack as the trace watches it (trace/watch.h), drawn bottom
+// first between brackets, with the flag the tagged reads set:
+//
+//     s [(+*]       u_f=0
+//
+// While it is watched, each push, pop, pop_t and top_t is an event of the trace of its
+// own, at the line of algtorpn that called it.
 #pragma once
 
 #include "tagged_stack.h"
 #include "trace.h"
+#include "watch.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 
-// A copy of the stack, drawn bottom to top between brackets and padded to a column:
-//
-//     [(+*]
-//
-// It is a copy, so that a step kept for later shows the stack as it was then. The class
-// shows its elements only through its operations, so the drawing pops them off the copy.
-struct tagged_stack_picture {
-    stack copy;
+class watched_tagged_stack : public watch_of<watched_tagged_stack> {
+public:
+    watched_tagged_stack(const char* name, const stack* s, const std::int16_t* u_f)
+        : name_(name), s_(s), u_f_(u_f)
+    {
+        stack::observer = &report;
+    }
+    ~watched_tagged_stack() override
+    {
+        stack::observer = nullptr;
+        end_watch();
+    }
+
+    // The class shows its elements only through its operations: they are popped off a
+    // copy, with the events of the copy unheard.
+    void note(std::size_t* numbers, std::string& cells) const override
+    {
+        stack::observer = nullptr;
+        stack copy = *s_;
+        numbers[0] = cells.size();
+        while (copy.empty() == 0)
+            cells += static_cast<char>(copy.pop());
+        std::reverse(cells.begin() + static_cast<std::ptrdiff_t>(numbers[0]), cells.end());
+        stack::observer = &report;
+        numbers[1] = cells.size();
+        numbers[2] = static_cast<std::uint16_t>(*u_f_);
+    }
+    std::size_t numbers_noted() const override { return 3; }
+
+    structure_picture picture(const std::size_t* numbers, const std::string& cells,
+                              const std::vector<noted_pointer>& pointers) const override
+    {
+        structure_picture picture{structure_kind::tagged_stack, name_, {}, {}, {}, 0};
+        std::vector<noted_pointer> with_top = pointers;
+        with_top.push_back(
+            {"top", serial(), numbers[1] > numbers[0] ? numbers[1] - numbers[0] - 1 : noted_pointer::null});
+        picture_cells(picture, numbers, cells, with_top, serial());
+        picture.variables.push_back(
+            {"u_f", std::to_string(static_cast<std::int16_t>(static_cast<std::uint16_t>(numbers[2])))});
+        return picture;
+    }
+
+    const char* name_at(const void* address) const override { return address == s_ ? name_ : nullptr; }
+
+private:
+    static void report(const stack&, stack::operation done, signed char x, std::int16_t u_f,
+                       const stack::call& call)
+    {
+        const source_place place{call.file, call.line, call.function};
+        switch (done) {
+        case stack::operation::push:
+            return trace_event(place, "operation, x", "push(x)", x);
+        case stack::operation::pop:
+            return trace_event(place, "operation, x", "pop() gives x", x);
+        case stack::operation::pop_t:
+            if (u_f == 0)
+                return trace_event(place, "operation, x", "pop_t(x, u_f) gives x", x);
+            return trace_event(place, "", "pop_t(x, u_f): the stack is empty, x stays as it was");
+        case stack::operation::top_t:
+            if (u_f == 0)
+                return trace_event(place, "operation, x", "top_t(x, u_f) gives x", x);
+            return trace_event(place, "", "top_t(x, u_f): the stack is empty, x stays as it was");
+        }
+    }
+
+    const char* name_;
+    const stack* s_;
+    const std::int16_t* u_f_;
 };
-
-inline tagged_stack_picture picture_of_tagged_stack(const stack& s) { return {s}; }
-
-inline void draw_value(std::string& out, const tagged_stack_picture& picture)
-{
-    stack copy = picture.copy;
-    signed char bottom_first[50];
-    std::size_t count = 0;
-    while (copy.empty() == 0 && count < sizeof bottom_first)
-        bottom_first[count++] = copy.pop();
-    std::reverse(bottom_first, bottom_first + count); // popped top first
-    draw_stack_cells(out, bottom_first, count);
-}

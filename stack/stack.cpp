@@ -1,43 +1,53 @@
 #include "stack.h"
 
-#include "trace.h"
-
 #include <iostream>
 
+void (*stack_observer)(const stack& s, stack_event event, signed char c, const stack_call& call) = nullptr;
+
 namespace {
+
 constexpr std::int16_t capacity = sizeof(stack::x);
+
+void observe(const stack& s, stack_event event, signed char c, const stack_call& call)
+{
+    if (stack_observer != nullptr)
+        stack_observer(s, event, c, call);
 }
 
-void push(signed char c, stack* s)
+} // namespace
+
+void push(signed char c, stack* s, const stack_call& call)
 {
     if (s->top == capacity - 1) {
         std::cout << "\n  stack is full  ";
-        trace_event("push {}: \"stack is full\", nothing stored", c);
+        observe(*s, stack_event::push_on_full, c, call);
         return;
     }
     ++s->top;
     s->x[s->top] = c;
-    trace_event("push {}", c);
+    observe(*s, stack_event::push, c, call);
 }
 
-std::int16_t pop(stack* s)
+std::int16_t pop(stack* s, const stack_call& call)
 {
     if (empty(s)) {
         std::cout << "\n  the folder is empty ";
-        trace_event("pop: \"the folder is empty\", gives 0");
+        observe(*s, stack_event::pop_on_empty, '\0', call);
         return 0;
     }
-    trace_event("pop gives {}", s->x[s->top]);
-    return s->x[s->top--];
+    const signed char c = s->x[s->top--];
+    observe(*s, stack_event::pop, c, call);
+    return c;
 }
 
-std::int16_t top(stack* s)
+std::int16_t top(stack* s, const stack_call& call)
 {
     if (empty(s)) {
         std::cout << "\n   the folder is empty  ";
-        trace_event("top: \"the folder is empty\", gives 0");
+        observe(*s, stack_event::top_on_empty, '\0', call);
         return 0;
     }
+    observe(*s, stack_event::top, s->x[s->top], call);
     return s->x[s->top];
 }
 

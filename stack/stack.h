@@ -21,17 +21,37 @@ struct stack {
     std::int16_t top;
 };
 
+// Where an operation was called from: the caller's file, line and function, which the
+// compiler fills in as the default argument of every operation that reports to an
+// observer.
+struct stack_call {
+    const char* file;
+    int line;
+    const char* function;
+};
+// (A braced list: g++ gives the caller's place only so.)
+#define STACK_CALL_SITE                                                                                      \
+    {                                                                                                        \
+        __builtin_FILE(), __builtin_LINE(), __builtin_FUNCTION()                                             \
+    }
+
+// What push, pop and top did, for a program that shows its stack at work: null unless the
+// program sets it, and then called after each of them with the stack as they left it, the
+// character pushed or given, and the caller. The stack itself shows nothing.
+enum class stack_event { push, push_on_full, pop, pop_on_empty, top, top_on_empty };
+extern void (*stack_observer)(const stack& s, stack_event event, signed char c, const stack_call& call);
+
 // Puts c on top; on a full stack writes "\n  stack is full  " and changes nothing.
-void push(signed char c, stack* s);
+void push(signed char c, stack* s, const stack_call& call = STACK_CALL_SITE);
 
 // Takes the top character off and gives it, widened with its sign (a code from 128 to 255
 // comes back as -128 to -1, the same character once stored in a char again). On an empty
 // stack writes "\n  the folder is empty " and gives 0.
-std::int16_t pop(stack* s);
+std::int16_t pop(stack* s, const stack_call& call = STACK_CALL_SITE);
 
 // Gives the top character as pop does but leaves it in place. On an empty stack writes
 // "\n   the folder is empty  " and gives 0.
-std::int16_t top(stack* s);
+std::int16_t top(stack* s, const stack_call& call = STACK_CALL_SITE);
 
 // 1 when the stack holds nothing, else 0. Writes nothing.
 std::int16_t empty(stack* s);

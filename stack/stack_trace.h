@@ -1,23 +1,57 @@
-// A drawing of the character stack for the trace (console/trace.h).
+// The character stack as the trace watches it (trace/watch.h), drawn bottom first between
+// brackets, the newest cell on the right, where top points:
+//
+//     s [+*]
+//
+// While a stack is watched, each push, pop and top is an event of the trace of its own,
+// at the program's line that called it.
 #pragma once
 
 #include "stack.h"
 #include "trace.h"
+#include "watch.h"
 
-#include <string>
+class watched_stack : public watch_of<watched_stack> {
+public:
+    watched_stack(const char* name, const stack* s) : name_(name), s_(s) { stack_observer = &report; }
+    ~watched_stack() override
+    {
+        stack_observer = nullptr;
+        end_watch();
+    }
 
-// A copy of the stack, drawn bottom to top between brackets and padded to a column:
-//
-//     [+*]
-//
-// It is a copy, so that a step kept for later shows the stack as it was then.
-struct stack_picture {
-    stack copy;
+    void note(std::size_t* numbers, std::string& cells) const override
+    {
+        numbers[0] = cells.size();
+        cells.append(reinterpret_cast<const char*>(s_->x), static_cast<std::size_t>(s_->top + 1));
+        numbers[1] = cells.size();
+    }
+    std::size_t numbers_noted() const override { return 2; }
+
+    structure_picture picture(const std::size_t* numbers, const std::string& cells,
+                              const std::vector<noted_pointer>& pointers) const override
+    {
+        structure_picture picture{structure_kind::stack, name_, {}, {}, {}, 0};
+        std::vector<noted_pointer> with_top = pointers;
+        with_top.push_back(
+            {"top", serial(), numbers[1] > numbers[0] ? numbers[1] - numbers[0] - 1 : noted_pointer::null});
+        picture_cells(picture, numbers, cells, with_top, serial());
+        return picture;
+    }
+
+    const char* name_at(const void* address) const override { return address == s_ ? name_ : nullptr; }
+
+private:
+    static void report(const stack&, stack_event event, signed char c, const stack_call& call)
+    {
+        static const char* const operations[] = {
+            "push(c, s)",     "push(c, s): stack is full, nothing is stored",
+            "pop(s) gives c", "pop(s): the folder is empty, gives 0",
+            "top(s) gives c", "top(s): the folder is empty, gives 0"};
+        trace_event({call.file, call.line, call.function}, "operation, c",
+                    operations[static_cast<int>(event)], c);
+    }
+
+    const char* name_;
+    const stack* s_;
 };
-
-inline stack_picture picture_of_stack(const stack& s) { return {s}; }
-
-inline void draw_value(std::string& out, const stack_picture& picture)
-{
-    draw_stack_cells(out, picture.copy.x, static_cast<std::size_t>(picture.copy.top + 1));
-}

@@ -85,6 +85,49 @@ INSTANTIATE_TEST_SUITE_P(table, failing_stream,
                              return std::get<0>(test.param) + "_" + std::get<1>(test.param).name;
                          });
 
+// A trace that cannot be written costs nothing of the dialogue: it is dropped, the result
+// stands on standard output as without the trace, and the status 1 says what was lost,
+// for no message can be written then.
+child_setup traced_with_error(connection how, const char* file = nullptr)
+{
+    child_setup setup;
+    setup.arguments = {"--trace"};
+    setup.error = how;
+    setup.error_file = file;
+    return setup;
+}
+
+struct lost_trace {
+    const char* name;
+    child_setup setup;
+};
+
+void PrintTo(const lost_trace& row, std::ostream* os) { *os << row.name; }
+
+const std::vector<lost_trace> lost_traces = {
+    {"error_full", traced_with_error(connection::file, "/dev/full")},
+    {"error_closed", traced_with_error(connection::closed)},
+    {"error_reader_gone", traced_with_error(connection::unread_pipe)},
+};
+
+class lost_trace_run : public testing::TestWithParam<std::tuple<std::string, lost_trace>> {};
+
+TEST_P(lost_trace_run, keeps_the_result_and_exits_1)
+{
+    const auto& [program, row] = GetParam();
+    const outcome plain = run_program(program, sound_input(program));
+    const outcome run = run_program(program, sound_input(program), row.setup);
+    EXPECT_FALSE(run.timed_out);
+    EXPECT_EQ(run.out, plain.out);
+    EXPECT_EQ(run.status, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(table, lost_trace_run,
+                         testing::Combine(testing::ValuesIn(programs), testing::ValuesIn(lost_traces)),
+                         [](const testing::TestParamInfo<lost_trace_run::ParamType>& test) {
+                             return std::get<0>(test.param) + "_" + std::get<1>(test.param).name;
+                         });
+
 // ---- Memory running out ---------------------------------------------------------------
 //
 // Not in the sanitizers' build: AddressSanitizer maps terabytes of shadow memory at start
@@ -126,6 +169,13 @@ TEST_P(out_of_memory, is_reported_and_no_sum_is_written)
     EXPECT_EQ(run.err, std::string(row.program) + ": out of memory\n");
     EXPECT_EQ(run.out.rfind(row.prompts, 0), 0u);
     EXPECT_EQ(run.out.find(row.result_label), std::string::npos);
+    // With the trace, the report is still the last line: nothing of the trace follows it.
+    setup.arguments = {"--trace"};
+    const outcome traced = run_program(row.program, row.typed, setup);
+    EXPECT_EQ(traced.status, 1);
+    const std::string report = std::string(row.program) + ": out of memory\n";
+    ASSERT_GE(traced.err.size(), report.size());
+    EXPECT_EQ(traced.err.substr(traced.err.size() - report.size()), report);
 }
 
 INSTANTIATE_TEST_SUITE_P(table, out_of_memory, testing::ValuesIn(long_inputs),

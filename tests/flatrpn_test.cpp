@@ -71,22 +71,29 @@ INSTANTIATE_TEST_SUITE_P(table, flatrpn_dialogue, testing::ValuesIn(dialogues), 
 // pass has written so far.
 const std::vector<traced_run> traces = {
     {"runs_and_operators", "1+2*3\n",
-     "one pass over t from t[0] to t[4], written as it goes\n"
-     "  c='1' i=1  s []          written \"1\"  the operands before t[i], at the start of the line, are "
-     "written alone\n"
-     "  c='+' i=1  s [+]         written \"1\"  an operator waits on s: push '+'\n"
-     "  c='2' i=3  s []          written \"12+\"  the run of operands from c up to t[i - 1] is written, then "
-     "the operator popped: pop gives '+'\n"
-     "  c='*' i=3  s [*]         written \"12+\"  an operator waits on s: push '*'\n"
-     "  c='3' i=5  s []          written \"12+3*\"  the run of operands from c up to t[i - 1] is written, "
-     "then the operator popped: pop gives '*'\n"},
+     "flatrpn.cpp:63  one pass, c = t[i] for i from 0 up to n - 1, written as it goes: n=5\n"
+     "  flatrpn.cpp:66  i=1  s []          written \"1\"                            the operands at the "
+     "start of the line, up to t[i - 1], are written alone\n"
+     "    flatrpn.cpp:70  c='+'  s [+]                                              push(c, s)\n"
+     "  flatrpn.cpp:71  c='+' i=1  s [+]         written \"1\"                      an operator waits on s\n"
+     "    flatrpn.cpp:78  c='+'  s []                                               pop(s) gives c\n"
+     "  flatrpn.cpp:80  c='2' i=2  s []          written \"12+\"                    the run of operands from "
+     "c up to t[i - 1] is written, then the operator popped\n"
+     "    flatrpn.cpp:70  c='*'  s [*]                                              push(c, s)\n"
+     "  flatrpn.cpp:71  c='*' i=3  s [*]         written \"12+\"                    an operator waits on s\n"
+     "    flatrpn.cpp:78  c='*'  s []                                               pop(s) gives c\n"
+     "  flatrpn.cpp:80  c='3' i=4  s []          written \"12+3*\"                  the run of operands from "
+     "c up to t[i - 1] is written, then the operator popped\n"},
     {"split_run_finds_no_operator", "1 2\n",
-     "one pass over t from t[0] to t[2], written as it goes\n"
-     "  c='1' i=1  s []          written \"1\"  the operands before t[i], at the start of the line, are "
-     "written alone\n"
-     "  c=' ' i=1  s []          written \"1\"  neither operand nor operator is passed over\n"
-     "  c='2' i=3  s []          written \"12\\n  the folder is empty ·\"  the run of operands from c up to "
-     "t[i - 1] is written, then the operator popped: pop: \"the folder is empty\", gives 0\n"},
+     "flatrpn.cpp:63  one pass, c = t[i] for i from 0 up to n - 1, written as it goes: n=3\n"
+     "  flatrpn.cpp:66  i=1  s []          written \"1\"                            the operands at the "
+     "start of the line, up to t[i - 1], are written alone\n"
+     "  flatrpn.cpp:83  c=' ' i=1  s []          written \"1\"                      neither operand nor "
+     "operator is passed over\n"
+     "    flatrpn.cpp:78  c='\\0'  s []                                              pop(s): the folder is "
+     "empty, gives 0\n"
+     "  flatrpn.cpp:80  c='2' i=2  s []          written \"12\\n  the folder is empty ·\"  the run of "
+     "operands from c up to t[i - 1] is written, then the operator popped\n"},
 };
 
 class flatrpn_trace : public testing::TestWithParam<traced_run> {};

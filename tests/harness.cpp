@@ -248,12 +248,14 @@ outcome run_program(const std::string& name, const std::string& input, const chi
     fcntl(in.write_end.get(), F_SETFL, fcntl(in.write_end.get(), F_GETFL) | O_NONBLOCK);
     if (setup.output == connection::unread_pipe)
         out.read_end.close_now();
+    if (setup.error == connection::unread_pipe)
+        err.read_end.close_now();
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     connect(actions, STDIN_FILENO, setup.input, setup.input_file, in.read_end.get());
     connect(actions, STDOUT_FILENO, setup.output, setup.output_file, out.write_end.get());
-    posix_spawn_file_actions_adddup2(&actions, err.write_end.get(), STDERR_FILENO);
+    connect(actions, STDERR_FILENO, setup.error, setup.error_file, err.write_end.get());
     // The child would inherit this process's ignored SIGPIPE: give it the default, as a
     // shell does, unless the test asks for it ignored.
     posix_spawnattr_t attributes;

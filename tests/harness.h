@@ -48,6 +48,8 @@ struct child_setup {
     const char* input_file = nullptr;
     connection output = connection::pipe;
     const char* output_file = nullptr;
+    connection error = connection::pipe; // standard error, collected into outcome::err
+    const char* error_file = nullptr;
     bool ignore_sigpipe = false;          // otherwise SIGPIPE takes its default action in the child
     rlim_t address_space = RLIM_INFINITY; // RLIMIT_AS, set before the first byte of input
     bool under_wrapper = true;            // false: never under RUN_UNDER
@@ -98,8 +100,9 @@ struct traced_run {
 
 inline void PrintTo(const traced_run& row, std::ostream* os) { *os << row.name; }
 
-const std::string trace_legend = "trace: each step the code takes; \u00b7 is a NUL; of a phase of more "
-                                 "than 50 steps, the first 40 and the last 10 are shown\n";
+const std::string trace_legend =
+    "trace: each step the code takes, with its line of code; \u00b7 is a NUL; a stack is drawn "
+    "bottom first; of a phase of more than 50 steps, the first 40 and the last 10 are shown\n";
 
 // Runs `name` on the row's input with --trace and checks every byte of standard error.
 void expect_trace(const std::string& name, const traced_run& row);

@@ -157,37 +157,57 @@ TEST(numchain_long_numbers, carry_runs_through_every_group)
 // column, the sum chain and the order print reads it.
 const std::vector<traced_run> traces = {
     {"carry_and_carry_node", "999999\n1\n",
-     "stoi(str, &start1, &last1): str.size() = 6; groups of three from its right end\n"
-     "  stoi: sum = 999; append(sum, s, l): node = new number{999, nullptr}; start1 = last1 = node\n"
-     "  stoi: sum = 999; append(sum, s, l): node = new number{999, nullptr}; last1->link = node; last1 = "
-     "node\n"
-     "  stoi: start1 -> [999] -> [999] -> null  (last1 = [999])\n"
-     "stoi(str, &start2, &last2): str.size() = 1; groups of three from its right end\n"
-     "  stoi: sum = 1; append(sum, s, l): node = new number{1, nullptr}; start2 = last2 = node\n"
-     "  stoi: start2 -> [1] -> null  (last2 = [1])\n"
-     "add(&start1, &start2): p walks the chain from *s, q the one from *l, into start3 .. last3\n"
-     "  add: q->info 1 + p->info 999 + carry 0 = 1000: a node of 1000 for the sum; carry 1\n"
-     "  add: p->info 999 + carry 1 = 1000: a node of 1000 for the sum; carry 1\n"
-     "  add: carry 1 is left: append(carry, &start3, &last3)\n"
-     "  add: start3 -> [1000] -> [1000] -> [1] -> null  (last3 = [1])\n"
-     "print(): reads the sum chain from start3 to null, least significant group first\n"
-     "  print: the groups' digits as read, least significant first: \"0000001\"\n"
-     "  print: reversed, the result line: \"1000000\"\n"},
+     "numchain.cpp:47  stoi(str, s, l): groups of three from the right end of str: s=&start1 l=&last1 "
+     "str.size()=6\n"
+     "  numchain.cpp:58  sum=999  start1 -> [999]<-last1 -> null                  append(sum, s, l)\n"
+     "  numchain.cpp:58  sum=999  start1 -> [999] -> [999]<-last1 -> null         append(sum, s, l)\n"
+     "numchain.cpp:47  stoi(str, s, l): groups of three from the right end of str: s=&start2 l=&last2 "
+     "str.size()=1\n"
+     "  numchain.cpp:58  sum=1  start2 -> [1]<-last2 -> null                      append(sum, s, l)\n"
+     "numchain.cpp:67  add(s, l): p walks the chain at *s, q the one at *l, the sum into start3 .. last3: "
+     "s=&start1 l=&start2\n"
+     "  numchain.cpp:76  sum=1000 carry=1  start1 -> [999]<-p -> [999]<-last1 -> null  start2 -> "
+     "[1]<-q,last2 -> null  start3 -> [1000]<-last3 -> null  sum = q->info + p->info + carry; carry = sum / "
+     "1000; append(sum, &start3, &last3)\n"
+     "  numchain.cpp:83  sum=1000 carry=1  start1 -> [999] -> [999]<-p,last1 -> null  start2 -> [1]<-last2 "
+     "-> null  (q = null)  start3 -> [1000] -> [1000]<-last3 -> null  sum = p->info + carry; carry = sum / "
+     "1000; append(sum, &start3, &last3)\n"
+     "  numchain.cpp:87  carry=1  start1 -> [999] -> [999]<-last1 -> null  (p = null)  start3 -> [1000] -> "
+     "[1000] -> [1]<-last3 -> null  append(carry, &start3, &last3)\n"
+     "numchain.cpp:95  print(): the digits of each group from start3 on, least significant first, then "
+     "reversed\n"
+     "  numchain.cpp:112  p->info=1000  start1 -> [999] -> [999]<-last1 -> null  start2 -> [1]<-last2 -> "
+     "null  start3 -> [1000]<-p -> [1000] -> [1]<-last3 -> null  the three low digits of p->info\n"
+     "  numchain.cpp:112  p->info=1000  start3 -> [1000] -> [1000]<-p -> [1]<-last3 -> null  the three low "
+     "digits of p->info\n"
+     "  numchain.cpp:112  p->info=1  start3 -> [1000] -> [1000] -> [1]<-p,last3 -> null  the digits of "
+     "p->info but its leading zeros\n"
+     "  numchain.cpp:120  sum=\"1000000\"  start3 -> [1000] -> [1000] -> [1]<-last3 -> null  (p = null)  "
+     "std::reverse(sum.begin(), sum.end()): the result line\n"},
     {"shorter_first", "5\n12345\n",
-     "stoi(str, &start1, &last1): str.size() = 1; groups of three from its right end\n"
-     "  stoi: sum = 5; append(sum, s, l): node = new number{5, nullptr}; start1 = last1 = node\n"
-     "  stoi: start1 -> [5] -> null  (last1 = [5])\n"
-     "stoi(str, &start2, &last2): str.size() = 5; groups of three from its right end\n"
-     "  stoi: sum = 345; append(sum, s, l): node = new number{345, nullptr}; start2 = last2 = node\n"
-     "  stoi: sum = 12; append(sum, s, l): node = new number{12, nullptr}; last2->link = node; last2 = node\n"
-     "  stoi: start2 -> [345] -> [12] -> null  (last2 = [12])\n"
-     "add(&start2, &start1): p walks the chain from *s, q the one from *l, into start3 .. last3\n"
-     "  add: q->info 5 + p->info 345 + carry 0 = 350: a node of 350 for the sum; carry 0\n"
-     "  add: p->info 12 + carry 0 = 12: a node of 12 for the sum; carry 0\n"
-     "  add: start3 -> [350] -> [12] -> null  (last3 = [12])\n"
-     "print(): reads the sum chain from start3 to null, least significant group first\n"
-     "  print: the groups' digits as read, least significant first: \"05321\"\n"
-     "  print: reversed, the result line: \"12350\"\n"},
+     "numchain.cpp:47  stoi(str, s, l): groups of three from the right end of str: s=&start1 l=&last1 "
+     "str.size()=1\n"
+     "  numchain.cpp:58  sum=5  start1 -> [5]<-last1 -> null                      append(sum, s, l)\n"
+     "numchain.cpp:47  stoi(str, s, l): groups of three from the right end of str: s=&start2 l=&last2 "
+     "str.size()=5\n"
+     "  numchain.cpp:58  sum=345  start2 -> [345]<-last2 -> null                  append(sum, s, l)\n"
+     "  numchain.cpp:58  sum=12  start2 -> [345] -> [12]<-last2 -> null           append(sum, s, l)\n"
+     "numchain.cpp:67  add(s, l): p walks the chain at *s, q the one at *l, the sum into start3 .. last3: "
+     "s=&start2 l=&start1\n"
+     "  numchain.cpp:76  sum=350 carry=0  start1 -> [5]<-q,last1 -> null  start2 -> [345]<-p -> [12]<-last2 "
+     "-> null  start3 -> [350]<-last3 -> null  sum = q->info + p->info + carry; carry = sum / 1000; "
+     "append(sum, &start3, &last3)\n"
+     "  numchain.cpp:83  sum=12 carry=0  start1 -> [5]<-last1 -> null  (q = null)  start2 -> [345] -> "
+     "[12]<-p,last2 -> null  start3 -> [350] -> [12]<-last3 -> null  sum = p->info + carry; carry = sum / "
+     "1000; append(sum, &start3, &last3)\n"
+     "numchain.cpp:95  print(): the digits of each group from start3 on, least significant first, then "
+     "reversed\n"
+     "  numchain.cpp:112  p->info=350  start1 -> [5]<-last1 -> null  start2 -> [345] -> [12]<-last2 -> null  "
+     "start3 -> [350]<-p -> [12]<-last3 -> null  the three low digits of p->info\n"
+     "  numchain.cpp:112  p->info=12  start3 -> [350] -> [12]<-p,last3 -> null    the digits of p->info but "
+     "its leading zeros\n"
+     "  numchain.cpp:120  sum=\"12350\"  start3 -> [350] -> [12]<-last3 -> null  (p = null)  "
+     "std::reverse(sum.begin(), sum.end()): the result line\n"},
 };
 
 class numchain_trace : public testing::TestWithParam<traced_run> {};
@@ -198,38 +218,35 @@ INSTANTIATE_TEST_SUITE_P(table, numchain_trace, testing::ValuesIn(traces),
                          [](const testing::TestParamInfo<traced_run>& row) { return row.param.name; });
 
 // A phase of more than 50 steps shows its first 40 and its last 10, and a chain of more
-// than 20 nodes its first and last 5. The last steps are drawn when the phase ends, from
-// what they kept: each shows the chain as it stood at its own step.
+// than 20 nodes its first and last 5, with a pointer into the nodes between drawn by its
+// place. The last steps are drawn when the phase ends, from what they noted: each shows
+// the chain as it stood at its own step.
 TEST(numchain_trace, long_phases_and_chains_show_their_ends)
 {
     const outcome run = run_program("numchain", std::string(300, '9') + "\n1\n", child_setup{{"--trace"}});
     const std::string& trace = run.err;
     const std::string five_nines = repeated(" -> [999]", 5);
-    EXPECT_NE(
-        trace.find(
-            "  ... 51 steps left out ...\n"
-            "  stoi: sum = 999; append(sum, s, l): node = new number{999, nullptr}; last1->link = node; "
-            "last1 = node\n"),
-        std::string::npos)
+    // 100 groups: 50 left out, and the 91st step shows the chain at its 91st node.
+    EXPECT_NE(trace.find("  ... 50 steps left out ...\n"
+                         "  numchain.cpp:58  sum=999  start1" +
+                         five_nines + " -> ... 81 nodes ..." + repeated(" -> [999]", 4) +
+                         " -> [999]<-last1 -> null"),
+              std::string::npos)
         << trace;
-    EXPECT_NE(trace.find("  stoi: start1" + five_nines + " -> ... 90 nodes ..." + five_nines +
-                         " -> null  (last1 = [999])\n"),
+    // 100 columns and the carry: 101 steps, 51 left out; p in the middle of A's chain.
+    EXPECT_NE(trace.find("  ... 51 steps left out ...\n"), std::string::npos);
+    EXPECT_NE(trace.find("  numchain.cpp:83  sum=1000 carry=1  start1" + five_nines +
+                         " -> ... 90 nodes, p at node 92 of 100 ..."),
               std::string::npos);
-    // 100 columns, the carry node and the drawing: 102 steps, of which 52 left out.
-    EXPECT_NE(trace.find("  ... 52 steps left out ...\n"
-                         "  add: p->info 999 + carry 1 = 1000: a node of 1000 for the sum; carry 1\n"),
-              std::string::npos);
-    EXPECT_NE(trace.find("  add: carry 1 is left: append(carry, &start3, &last3)\n"
-                         "  add: start3" +
-                         repeated(" -> [1000]", 5) + " -> ... 91 nodes ..." + repeated(" -> [1000]", 4) +
-                         " -> [1] -> null  (last3 = [1])\n"),
-              std::string::npos);
+    EXPECT_NE(
+        trace.find(" -> [1000] -> [1000] -> [1000]<-p -> [1000] -> [1]<-last3 -> null  the three low digits"),
+        std::string::npos);
     // A long text shows its first and last 30 characters.
-    EXPECT_NE(trace.find("the result line: \"1" + std::string(29, '0') + "\"...(241 characters)...\"" +
-                         std::string(30, '0') + "\"\n"),
-              std::string::npos);
+    EXPECT_NE(
+        trace.find("sum=\"1" + std::string(29, '0') + "\"...(241 bytes)...\"" + std::string(30, '0') + "\""),
+        std::string::npos);
     EXPECT_EQ(std::count(trace.begin(), trace.end(), '\n'),
-              1 + (1 + 40 + 1 + 10) + (1 + 2) + (1 + 40 + 1 + 10) + 3);
+              1 + (1 + 40 + 1 + 10) + (1 + 1) + 2 * (1 + 40 + 1 + 10));
 }
 
 } // namespace

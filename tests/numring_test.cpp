@@ -363,39 +363,56 @@ TEST(numring_terminal, end_of_input_key_ends_the_dialogue)
 // appended, a refused block, each column going left, the sum ring.
 const std::vector<traced_run> traces = {
     {"refused_block_and_carry", "1 999 -1\n1000 1 -1\n",
-     "main: header(&list1), header(&list2): list1: [head 0] <-> (head); list2: [head 0] <-> (head)\n"
-     "enter(&list1): the blocks of the first number, appended as typed\n"
-     "  enter: makelist(list, 1) puts it just left of the header: *list: [head 1] <-> [1] <-> (head)\n"
-     "  enter: makelist(list, 999) puts it just left of the header: *list: [head 2] <-> [1] <-> [999] <-> "
-     "(head)\n"
-     "  enter: -1 ends the number\n"
-     "enter(&list2): the blocks of the second number, appended as typed\n"
-     "  enter: \"1000\" is refused; nothing is appended\n"
-     "  enter: makelist(list, 1) puts it just left of the header: *list: [head 1] <-> [1] <-> (head)\n"
-     "  enter: -1 ends the number\n"
-     "main: header(&list3): list3: [head 0] <-> (head)\n"
-     "add(list1, list2, list3): h1 and h2 go left from the headers, least significant first\n"
-     "  add: temp = h1->num 999 + h2->num 1 + carry 0 = 1000; makelist(list3, temp % 1000 = 0); carry = temp "
-     "/ 1000 = 1\n"
-     "  add: temp = h1->num 1 + carry 1 = 2; makelist(list3, temp % 1000 = 2); carry = temp / 1000 = 0\n"
-     "  add: *list3: [head 2] <-> [0] <-> [2] <-> (head)\n"
-     "print(list): each block at least three digits, 2000 as 002000\n"
-     "  print: h goes left from the header, most significant block first: *list going left: [head 2] <-> [2] "
-     "<-> [0] <-> (head)\n"},
+     "numring.cpp:241  main(): the rings of the two numbers and of their sum\n"
+     "  numring.cpp:244  list1: [head 0] <-> (head)  list2: [head 0] <-> (head)   header(&list1); "
+     "header(&list2)\n"
+     "numring.cpp:246  enter(&list1): the blocks of the first number, appended as typed\n"
+     "  numring.cpp:145  number=1  list1: [head 1] <-> [1] <-> (head)             makelist(list, number): "
+     "just left of the header\n"
+     "  numring.cpp:145  number=999  list1: [head 2] <-> [1] <-> [999] <-> (head)  makelist(list, number): "
+     "just left of the header\n"
+     "  numring.cpp:141  number=-1                                                -1 ends the number\n"
+     "numring.cpp:250  enter(&list2): the blocks of the second number, appended as typed\n"
+     "  numring.cpp:138  word=\"1000\"                                              the block is illegal: "
+     "nothing is appended\n"
+     "  numring.cpp:145  number=1  list2: [head 1] <-> [1] <-> (head)             makelist(list, number): "
+     "just left of the header\n"
+     "  numring.cpp:141  number=-1                                                -1 ends the number\n"
+     "numring.cpp:253  main(): the ring of the sum\n"
+     "  numring.cpp:255  list3: [head 0] <-> (head)                               header(&list3)\n"
+     "numring.cpp:163  add(list1, list2, list3): h1 and h2 go left from the headers, least significant "
+     "first\n"
+     "  numring.cpp:171  temp=1000 carry=1  list1: [head 2] <-> [1] <-> [999]<-h1 <-> (head)  list2: [head "
+     "1] <-> [1]<-h2 <-> (head)  list3: [head 1] <-> [0] <-> (head)  temp = h1->num + h2->num + carry; "
+     "makelist(list3, temp % 1000); carry = temp / 1000\n"
+     "  numring.cpp:183  temp=2 carry=0  list1: [head 2] <-> [1]<-h1 <-> [999] <-> (head)  list2: [head "
+     "1]<-h2 <-> [1] <-> (head)  list3: [head 2] <-> [0] <-> [2] <-> (head)  temp = h1->num + carry; "
+     "makelist(list3, temp % 1000); carry = temp / 1000\n"
+     "numring.cpp:196  print(list): h goes left from the header, most significant block first\n"
+     "  numring.cpp:207  v=2  list1: [head 2] <-> [1] <-> [999] <-> (head)  list2: [head 1] <-> [1] <-> "
+     "(head)  list3: [head 2] <-> [0] <-> [2]<-h <-> (head)  v = h->num, written in at least three digits\n"
+     "  numring.cpp:207  v=0  list3: [head 2] <-> [0]<-h <-> [2] <-> (head)       v = h->num, written in at "
+     "least three digits\n"},
     {"no_blocks", "-1\n7 -1\n",
-     "main: header(&list1), header(&list2): list1: [head 0] <-> (head); list2: [head 0] <-> (head)\n"
-     "enter(&list1): the blocks of the first number, appended as typed\n"
-     "  enter: -1 ends the number\n"
-     "enter(&list2): the blocks of the second number, appended as typed\n"
-     "  enter: makelist(list, 7) puts it just left of the header: *list: [head 1] <-> [7] <-> (head)\n"
-     "  enter: -1 ends the number\n"
-     "main: header(&list3): list3: [head 0] <-> (head)\n"
-     "add(list1, list2, list3): h1 and h2 go left from the headers, least significant first\n"
-     "  add: temp = h2->num 7 + carry 0 = 7; makelist(list3, temp % 1000 = 7); carry = temp / 1000 = 0\n"
-     "  add: *list3: [head 1] <-> [7] <-> (head)\n"
-     "print(list): each block at least three digits, 2000 as 002000\n"
-     "  print: h goes left from the header, most significant block first: *list going left: [head 1] <-> [7] "
-     "<-> (head)\n"},
+     "numring.cpp:241  main(): the rings of the two numbers and of their sum\n"
+     "  numring.cpp:244  list1: [head 0] <-> (head)  list2: [head 0] <-> (head)   header(&list1); "
+     "header(&list2)\n"
+     "numring.cpp:246  enter(&list1): the blocks of the first number, appended as typed\n"
+     "  numring.cpp:141  number=-1                                                -1 ends the number\n"
+     "numring.cpp:250  enter(&list2): the blocks of the second number, appended as typed\n"
+     "  numring.cpp:145  number=7  list2: [head 1] <-> [7] <-> (head)             makelist(list, number): "
+     "just left of the header\n"
+     "  numring.cpp:141  number=-1                                                -1 ends the number\n"
+     "numring.cpp:253  main(): the ring of the sum\n"
+     "  numring.cpp:255  list3: [head 0] <-> (head)                               header(&list3)\n"
+     "numring.cpp:163  add(list1, list2, list3): h1 and h2 go left from the headers, least significant "
+     "first\n"
+     "  numring.cpp:178  temp=7 carry=0  list1: [head 0]<-h1 <-> (head)  list2: [head 1] <-> [7]<-h2 <-> "
+     "(head)  list3: [head 1] <-> [7] <-> (head)  temp = h2->num + carry; makelist(list3, temp % 1000); "
+     "carry = temp / 1000\n"
+     "numring.cpp:196  print(list): h goes left from the header, most significant block first\n"
+     "  numring.cpp:207  v=7  list1: [head 0] <-> (head)  list2: [head 1] <-> [7] <-> (head)  list3: [head "
+     "1] <-> [7]<-h <-> (head)  v = h->num, written in at least three digits\n"},
 };
 
 class numring_trace : public testing::TestWithParam<traced_run> {};
@@ -405,11 +422,8 @@ TEST_P(numring_trace, writes_each_step) { expect_trace("numring", GetParam()); }
 INSTANTIATE_TEST_SUITE_P(table, numring_trace, testing::ValuesIn(traces),
                          [](const testing::TestParamInfo<traced_run>& row) { return row.param.name; });
 
-// A phase of more than 50 steps shows its first 40 and its last 10, and a ring of more
-// than 20 blocks its first and last 5 and the number between. The last steps are drawn when the phase ends,
-// from what they kept: each shows the ring as it stood at its own step.
-// The input ends inside a phase of more than 50 steps: the steps kept for its end are
-// written before the message, which stays the last line.
+// The input ends inside a phase of more than 50 steps: the message stays the last line,
+// and nothing the phase kept for its end comes after it.
 TEST(numring_trace, the_message_comes_after_the_steps_kept)
 {
     const outcome run = run_program("numring", repeated("1 ", 60), child_setup{{"--trace"}});
@@ -420,6 +434,10 @@ TEST(numring_trace, the_message_comes_after_the_steps_kept)
         << run.err.substr(run.err.size() - 300);
 }
 
+// A phase of more than 50 steps shows its first 40 and its last 10, and a ring of more
+// than 20 blocks its first and last 5 and the number between, with a pointer among those
+// by its place. The last steps are drawn when the phase ends, from what they noted: each
+// shows the ring as it stood at its own step.
 TEST(numring_trace, long_phases_and_rings_show_their_ends)
 {
     std::string blocks;
@@ -428,29 +446,38 @@ TEST(numring_trace, long_phases_and_rings_show_their_ends)
     const outcome run = run_program("numring", blocks + "-1\n5 -1\n", child_setup{{"--trace"}});
     const std::string& trace = run.err;
     const std::string first_five = " <-> [1] <-> [2] <-> [3] <-> [4] <-> [5]";
-    EXPECT_NE(trace.find("  enter: makelist(list, 40) puts it just left of the header: *list: [head 40]" +
-                         first_five +
-                         " <-> ... 30 blocks ... <-> [36] <-> [37] <-> [38] <-> [39] <-> [40] <-> (head)\n"
-                         "  ... 11 steps left out ...\n"
-                         "  enter: makelist(list, 52) puts it just left of the header: *list: [head 52]" +
-                         first_five +
-                         " <-> ... 42 blocks ... <-> [48] <-> [49] <-> [50] <-> [51] <-> [52] <-> (head)\n"),
+    EXPECT_NE(trace.find(
+                  "  numring.cpp:145  number=40  list1: [head 40]" + first_five +
+                  " <-> ... 30 blocks ... <-> [36] <-> [37] <-> [38] <-> [39] <-> [40] <-> (head)  makelist"),
               std::string::npos)
         << trace;
-    EXPECT_NE(
-        trace.find("[56] <-> [57] <-> [58] <-> [59] <-> [60] <-> (head)\n  enter: -1 ends the number\n"),
-        std::string::npos);
-    // The sum ring, and print's walk to the left: the most significant block first.
-    EXPECT_NE(
-        trace.find(
-            "  add: *list3: [head 60] <-> [65] <-> [59] <-> [58] <-> [57] <-> [56] <-> ... 50 blocks ... <-> "
-            "[5] <-> [4] <-> [3] <-> [2] <-> [1] <-> (head)\n"),
-        std::string::npos);
-    EXPECT_NE(
-        trace.find(
-            "*list going left: [head 60] <-> [1] <-> [2] <-> [3] <-> [4] <-> [5] <-> ... 50 blocks ... <-> "
-            "[56] <-> [57] <-> [58] <-> [59] <-> [65] <-> (head)\n"),
-        std::string::npos);
+    EXPECT_NE(trace.find("  ... 11 steps left out ...\n"
+                         "  numring.cpp:145  number=52  list1: [head 52]" +
+                         first_five +
+                         " <-> ... 42 blocks ... <-> [48] <-> [49] <-> [50] <-> [51] <-> [52] <-> (head)"),
+              std::string::npos);
+    // h1 goes left through the middle of the ring of A.
+    EXPECT_NE(trace.find("  numring.cpp:183  temp=51 carry=0  list1: [head 60]" + first_five +
+                         " <-> ... 50 blocks, h1 at node 51 of 60 ... <-> [56]"),
+              std::string::npos);
+    // print's walk to the left, the most significant block first.
+    EXPECT_NE(trace.find(
+                  "  numring.cpp:207  v=2  list3: [head 60] <-> [65] <-> [59] <-> [58] <-> [57] <-> [56] <-> "
+                  "... 50 blocks ... <-> [5] <-> [4] <-> [3] <-> [2]<-h <-> [1] <-> (head)"),
+              std::string::npos);
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), '\n'), 164);
+}
+
+// However many blocks are refused, the trace stays within its bound: a phase shows at
+// most 50 steps, and no refusal draws what the phase keeps for its end.
+TEST(numring_trace, refused_blocks_keep_the_trace_within_its_bound)
+{
+    const outcome run =
+        run_program("numring", repeated("x ", 20000) + "1 -1\n2 -1\n", child_setup{{"--trace"}});
+    EXPECT_EQ(run.status, 0);
+    const std::string& trace = run.err;
+    EXPECT_NE(trace.find("  ... 19952 steps left out ...\n"), std::string::npos) << trace.substr(0, 2000);
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), '\n'), 1 + 2 + (1 + 40 + 1 + 10) + 3 + 2 + 2 + 2);
 }
 
 } // namespace

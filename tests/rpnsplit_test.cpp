@@ -113,28 +113,42 @@ INSTANTIATE_TEST_SUITE_P(table, rpnsplit_dialogue, testing::ValuesIn(dialogues),
 // a NUL is drawn as a dot.
 const std::vector<traced_run> traces = {
     {"both_passes", "12+3*\n",
-     "first pass over t from t[4] down to t[0], placing into ch from ch[19] leftwards\n"
-     "  c='*' i=4  ch ····················  s [*]         an operator waits on s: push '*'\n"
-     "  c='3' i=2  ch ··················*3  s [+]         an operand after the operator p = t[i] gives op c, "
-     "and p waits on s: ch[19] = '3'; pop gives '*'; ch[18] = '*'; push '+'\n"
-     "  c='2' i=0  ch ···············1+2*3  s []          an operand pair with p = t[i] gives p op c, then "
-     "the operator that joins it: ch[17] = '2'; pop gives '+'; ch[16] = '+'; ch[15] = '1'\n"
-     "  the infix line is written, and t holds it mirrored: t = 3*2+1···············\n"
-     "second pass over t from t[4] down to t[0], into ch at the same positions\n"
-     "  c='1' i=4  ch ····1··········1+2*3  s []          any other character is copied\n"
-     "  c='+' i=2  ch ··+21··········1+2*3  s []          an operator changes places with t[i], the "
-     "character in front of it: push '+'; pop gives '+'\n"
-     "  c='*' i=0  ch *3+21··········1+2*3  s []          an operator changes places with t[i], the "
-     "character in front of it: push '*'; pop gives '*'\n"},
+     "rpnsplit.cpp:56  first pass, c = t[i] for i from n - 1 down to 0, into ch from its end leftwards: n=5\n"
+     "    rpnsplit.cpp:60  c='*'  s [*]                                             push(c, s)\n"
+     "  rpnsplit.cpp:61  c='*' i=4  ch ····················  s [*]                an operator waits on s\n"
+     "    rpnsplit.cpp:75  c='*'  s []                                              pop(s) gives c\n"
+     "    rpnsplit.cpp:76  c='+'  s [+]                                             push(c, s)\n"
+     "  rpnsplit.cpp:77  c='3' i=3 p='+'  ch ··················*3  s [+]          an operand after the "
+     "operator p gives op c, and p waits on s\n"
+     "    rpnsplit.cpp:67  c='+'  s []                                              pop(s) gives c\n"
+     "  rpnsplit.cpp:70  c='2' i=1 p='1'  ch ···············1+2*3  s []           an operand pair p c gives "
+     "p op c, then the operator that joins it\n"
+     "  rpnsplit.cpp:95  t=\"3*2+1···············\"  ch ···············1+2*3  s []          the infix line "
+     "is written, and t holds it mirrored\n"
+     "rpnsplit.cpp:105  second pass, t[i] for i from n - 1 down to 0, into ch at the same positions: n=5\n"
+     "  rpnsplit.cpp:116  c='1' i=4  ch ····1··········1+2*3  s []                any other character is "
+     "copied\n"
+     "    rpnsplit.cpp:108  c='+'  s [+]                                            push(c, s)\n"
+     "    rpnsplit.cpp:111  c='+'  s []                                             pop(s) gives c\n"
+     "  rpnsplit.cpp:112  c='+' i=3  ch ··+21··········1+2*3  s []                an operator changes places "
+     "with the character in front of it\n"
+     "    rpnsplit.cpp:108  c='*'  s [*]                                            push(c, s)\n"
+     "    rpnsplit.cpp:111  c='*'  s []                                             pop(s) gives c\n"
+     "  rpnsplit.cpp:112  c='*' i=1  ch *3+21··········1+2*3  s []                an operator changes places "
+     "with the character in front of it\n"},
     {"empty_pop", "12\n",
-     "first pass over t from t[1] down to t[0], placing into ch from ch[19] leftwards\n"
-     "  c='2' i=0  ch ·················1·2  s []          an operand pair with p = t[i] gives p op c, then "
-     "the operator that joins it: ch[19] = '2'; pop: \"the folder is empty\", gives 0; ch[18] = '\\0'; "
-     "ch[17] = '1'\n"
-     "  the infix line is written, and t holds it mirrored: t = 2·1·················\n"
-     "second pass over t from t[1] down to t[0], into ch at the same positions\n"
-     "  c='\\0' i=1  ch ·················1·2  s []          any other character is copied\n"
-     "  c='2' i=0  ch 2················1·2  s []          any other character is copied\n"},
+     "rpnsplit.cpp:56  first pass, c = t[i] for i from n - 1 down to 0, into ch from its end leftwards: n=2\n"
+     "    rpnsplit.cpp:67  c='\\0'  s []                                             pop(s): the folder is "
+     "empty, gives 0\n"
+     "  rpnsplit.cpp:70  c='2' i=1 p='1'  ch ·················1·2  s []           an operand pair p c gives "
+     "p op c, then the operator that joins it\n"
+     "  rpnsplit.cpp:95  t=\"2·1·················\"  ch ·················1·2  s []          the infix line "
+     "is written, and t holds it mirrored\n"
+     "rpnsplit.cpp:105  second pass, t[i] for i from n - 1 down to 0, into ch at the same positions: n=2\n"
+     "  rpnsplit.cpp:116  c='\\0' i=1  ch ·················1·2  s []               any other character is "
+     "copied\n"
+     "  rpnsplit.cpp:116  c='2' i=0  ch 2················1·2  s []                any other character is "
+     "copied\n"},
 };
 
 class rpnsplit_trace : public testing::TestWithParam<traced_run> {};

@@ -84,48 +84,97 @@ TEST(terminal, ctrl_c_while_waiting_restores_the_modes_and_ends_by_the_signal)
     EXPECT_TRUE(same_modes(numchain.modes(), before));
 }
 
-// With --step the program waits for a key after each step of its trace: each key brings
-// exactly one step more, the result comes after the last, and the modes come back.
-TEST(terminal, step_waits_for_a_key_after_each_step)
+// The hint of a step's wait, with the keys that act there.
+const std::string step_hint = " (Enter: next step, b: back, c: run on, q: quit trace)";
+
+// Types 999 and 1 into numchain --step and waits for the first step's wait.
+testing::AssertionResult steps_up_to_the_first(terminal_session& numchain)
+{
+    if (numchain.started() && numchain.shows("number(A): ") && numchain.type("999\n") &&
+        numchain.shows("number(B): ") && numchain.type("1\n") && numchain.shows("sum=999") &&
+        numchain.shows(step_hint) && numchain.awaits_key())
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "the screen so far: " << testing::PrintToString(numchain.screen);
+}
+
+// With --step the program waits at each step shown, and only its keys act: Enter or Space
+// the next step, b the one before again, as often as pressed, and Enter then forward to
+// the step that waits; c the rest without waiting. Any other key, or a paste, does nothing.
+TEST(terminal, step_waits_at_each_step_for_its_keys)
 {
     session_setup step;
     step.arguments = {"--step"};
     terminal_session numchain("numchain", step);
-    ASSERT_TRUE(numchain.started());
     const termios before = numchain.modes_at_start();
-    ASSERT_TRUE(numchain.shows("number(A): "));
-    ASSERT_TRUE(numchain.type("999\n"));
-    ASSERT_TRUE(numchain.shows("number(B): "));
-    ASSERT_TRUE(numchain.type("1\n"));
-
-    const std::vector<std::string> steps = {
-        "stoi: sum = 999;",
-        "stoi: start1 -> [999] -> null",
-        "stoi: sum = 1;",
-        "stoi: start2 -> [1] -> null",
-        "add: q->info 1 + p->info 999",
-        "add: carry 1 is left",
-        "add: start3 -> [1000] -> [1] -> null",
-        "print: the groups' digits",
-        "print: reversed",
-        "A+B= 1000", // the result, after the last step
+    ASSERT_TRUE(steps_up_to_the_first(numchain));
+    // A key counts once its wait has begun, which the hint shows: one typed before is
+    // dropped with the rest of the type-ahead.
+    int waits = numchain.occurrences(step_hint);
+    auto at_the_next_wait = [&numchain, &waits](const std::string& keys, const std::string& shown) {
+        return numchain.type(keys) && numchain.shows(shown) && numchain.shows(step_hint, ++waits);
     };
-    for (std::size_t k = 0; k + 1 < steps.size(); ++k) {
-        SCOPED_TRACE("step " + std::to_string(k + 1) + ": " + steps[k]);
-        ASSERT_TRUE(numchain.shows(steps[k]));
-        ASSERT_TRUE(numchain.awaits_key());
-        numchain.collect(150ms);
-        EXPECT_EQ(numchain.occurrences(steps[k + 1]), 0) << "nothing more may come before the key";
-        ASSERT_TRUE(numchain.type("x"));
-    }
+    auto nothing_comes = [&](const std::string& keys) {
+        const std::size_t seen = numchain.screen.size();
+        EXPECT_TRUE(at_the_next_wait(keys, step_hint));
+        return numchain.screen.find("numchain.cpp", seen) == std::string::npos;
+    };
+    EXPECT_TRUE(nothing_comes("x")) << "another key does nothing";
+    EXPECT_TRUE(nothing_comes("\n\n\n 12")) << "nor does a paste: " << numchain.screen;
+    ASSERT_TRUE(at_the_next_wait(" ", "sum=1  start2"));
+    ASSERT_TRUE(at_the_next_wait("b", "  again  numchain.cpp:58  sum=999"));
+    ASSERT_TRUE(at_the_next_wait("\n", "  again  numchain.cpp:58  sum=1  start2"));
+    ASSERT_TRUE(at_the_next_wait("\n", "sum=1000 carry=1"));
+    EXPECT_EQ(numchain.occurrences("print()"), 0) << "nothing more may come before the key";
+    ASSERT_TRUE(numchain.type("c"));
     ASSERT_TRUE(numchain.shows("**999--"));
-    ASSERT_TRUE(numchain.awaits_key());
+    EXPECT_EQ(numchain.occurrences("sum=\"1000\""), 1) << "the rest of the trace, without waits";
+    ASSERT_TRUE(numchain.shows(" (press a key)"));
     ASSERT_TRUE(numchain.type("x"));
     const int status = numchain.end_status();
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(numchain.occurrences("x"), 0) << "no key is echoed";
     EXPECT_TRUE(same_modes(numchain.modes(), before));
+}
+
+// q: the rest of the run without the trace.
+TEST(terminal, step_q_runs_the_rest_without_the_trace)
+{
+    session_setup step;
+    step.arguments = {"--step"};
+    terminal_session numchain("numchain", step);
+    ASSERT_TRUE(steps_up_to_the_first(numchain));
+    ASSERT_TRUE(numchain.type("q"));
+    ASSERT_TRUE(numchain.shows("**999--"));
+    EXPECT_EQ(numchain.occurrences("sum=1  start2"), 0) << numchain.screen;
+    EXPECT_EQ(numchain.occurrences("add(s, l)"), 0);
+    ASSERT_TRUE(numchain.shows(" (press a key)"));
+    ASSERT_TRUE(numchain.type("x"));
+    EXPECT_EQ(WEXITSTATUS(numchain.end_status()), 0);
+}
+
+// When standard error is a terminal, a row of the trace wider than it is folded at a
+// blank, the rest indented; piped, nothing is folded (the golden traces show that).
+TEST(terminal, trace_rows_fold_at_the_width_at_a_word)
+{
+    session_setup sixty;
+    sixty.columns = 60;
+    sixty.arguments = {"--trace"};
+    terminal_session numchain("numchain", sixty);
+    ASSERT_TRUE(numchain.started());
+    ASSERT_TRUE(numchain.type("999\n1\n"));
+    ASSERT_TRUE(numchain.shows("**999--"));
+    EXPECT_NE(numchain.screen.find("\r\n  numchain.cpp:58  sum=999  start1 -> [999]<-last1 -> null\r\n"
+                                   "      append(sum, s, l)\r\n"),
+              std::string::npos)
+        << numchain.screen;
+    ASSERT_TRUE(numchain.awaits_key());
+    ASSERT_TRUE(numchain.type("x"));
+    EXPECT_EQ(WEXITSTATUS(numchain.end_status()), 0);
+    std::size_t row_start = numchain.screen.find("trace: ");
+    for (std::size_t end; (end = numchain.screen.find("\r\n", row_start)) != std::string::npos;
+         row_start = end + 2)
+        EXPECT_LE(end - row_start, 60u + 1)
+            << numchain.screen.substr(row_start, end - row_start); // · is 2 bytes
 }
 
 // A program that running() has found ended, and so reaped, still gives its status.

@@ -5,9 +5,11 @@ numchain takes two numbers of 10^6 and of 10^7 digits, beside bc at 10^6 digits;
 takes two numbers of 10^5 and of 10^6 blocks. Each run is checked, every byte and the status,
 against the model of tools/programs.py, which adds in Python's decimal arithmetic. Both
 adders then run at 10^6 once more with --trace, which must leave standard output and the
-status as they are, take at most twice the time, and write a trace of a few hundred lines.
-Wall time is the best of five runs; peak memory is the child's largest
-resident set, as GNU time reports it.
+status as they are and write a trace of a few hundred lines: numchain in at most 1.5 times
+the time and the memory, numring in at most twice the time and 1.5 times the memory. Last,
+numring --trace refuses 10^5 blocks, each with a key wait that a pipe skips: its time must
+stay linear, at most twice the untraced run's. Wall time is the best of five runs; peak
+memory is the child's largest resident set, as GNU time reports it.
 
 Beside the programs stand flat array adders (bench/flat_numchain.cpp and flat_numring.cpp):
 the same dialogue in a pipe with plain arrays in place of the lists, the floor of any adder.
@@ -141,11 +143,23 @@ def bench_trace(program, path, expected):
     return seconds, kb, trace.count(b"\n")
 
 
-def print_trace(program, plain, traced, plain_kb, traced_kb, lines):
+def print_trace(program, plain, traced, plain_kb, traced_kb, lines, time_target):
     print(f"  {program + ' --trace 10^6':18}{traced:9.3f}s{traced_kb / 1024:11.1f} MB{lines:>8} lines")
-    print(f"  --trace against none: {traced / plain:.2f} times the time (target at most 2: "
-          f"{verdict(traced / plain <= 2)}), {traced_kb / plain_kb:.2f} times the memory, "
-          f"{lines} lines (target a few hundred: {verdict(lines <= 500)})")
+    print(f"  --trace against none: {traced / plain:.2f} times the time (target at most {time_target}: "
+          f"{verdict(traced / plain <= time_target)}), {traced_kb / plain_kb:.2f} times the memory (target at "
+          f"most 1.5: {verdict(traced_kb / plain_kb <= 1.5)}), {lines} lines (target a few hundred: "
+          f"{verdict(lines <= 500)})")
+
+
+def bench_refusals(folder):
+    """numring with 10^5 refused blocks, traced and not: (plain seconds, traced seconds, lines)."""
+    path = os.path.join(folder, "numring-refused")
+    with open(path, "wb") as f:
+        f.write(b"x 1 " * 10**5 + b"-1\n2 -1\n")
+    plain, _, status, out, _ = measure([os.path.join(BIN, "numring")], path)
+    traced, _, traced_status, traced_out, trace = measure([os.path.join(BIN, "numring"), "--trace"], path)
+    check("numring --trace, refused blocks", (traced_status, traced_out), (status, out))
+    return plain, traced, trace.count(b"\n")
 
 
 def verdict(ok):
@@ -181,7 +195,7 @@ def main():
         print(f"numchain against flat_numchain (the median of {PAIRS} paired runs)")
         print_floor("numchain 10^6", against_floor("numchain", path6, expected6), 2.5)
         print_floor("numchain 10^7", against_floor("numchain", path7, expected7), 2.0)
-        print_trace("numchain", t6, tt6, kb6, tkb6, lines6)
+        print_trace("numchain", t6, tt6, kb6, tkb6, lines6, 1.5)
 
         print("numring, two numbers of n blocks each (best of 5)")
         r5, rkb5, _, _ = bench_numring(rng, 10**5, folder)
@@ -197,7 +211,11 @@ def main():
               f"{verdict(rkb6 / rkb5 <= 10)})")
         print(f"numring against flat_numring (the median of {PAIRS} paired runs)")
         print_floor("numring 10^6", against_floor("numring", rpath6, rexpected6), 2.0)
-        print_trace("numring", r6, rt6, rkb6, rtkb6, rlines6)
+        print_trace("numring", r6, rt6, rkb6, rtkb6, rlines6, 2)
+        plain, traced, lines = bench_refusals(folder)
+        print(f"  numring --trace, 10^5 refused blocks: {traced:.3f}s against {plain:.3f}s untraced, "
+              f"{traced / plain:.2f} times (target at most 2: {verdict(traced / plain <= 2)}), {lines} lines "
+              f"(target a few hundred: {verdict(lines <= 500)})")
     print("every sum checked against decimal arithmetic")
     if misses:
         sys.exit(f"bench: {misses} of the targets above MISSED")

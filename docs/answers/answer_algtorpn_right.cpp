@@ -13,6 +13,7 @@
 #include "program.h"
 #include "tagged_stack.h"
 #include "tagged_stack_trace.h"
+#include "trace.h"
 
 #include <cstdint>
 #include <iostream>
@@ -53,22 +54,13 @@ std::int8_t priority(signed char c)
 // operator now waits, so the later one goes out first and 1-2-3 groups from the right.
 std::int16_t compare2(signed char comp1, signed char comp2)
 {
-    const std::int8_t stacked = priority(comp1);
-    const std::int8_t incoming = priority(comp2);
-    // A priority is a number, and std::int8_t is a character type: shown widened.
-    trace_event("compare2({}, {}): {} > {} is {}", comp1, comp2, std::int16_t{stacked},
-                std::int16_t{incoming}, stacked > incoming ? "true" : "false");
+    // Widened: std::int8_t is a character type, and a priority is a number.
+    const std::int16_t stacked = std::int16_t{priority(comp1)};
+    const std::int16_t incoming = std::int16_t{priority(comp2)};
+    TRACE(stacked > incoming ? "compare2: stacked > incoming, comp1 goes first"
+                             : "compare2: stacked <= incoming, comp1 stays",
+          comp1, comp2, stacked, incoming);
     return stacked > incoming ? 1 : 0;
-}
-
-// One row of the trace: the character c read at i, the postfix text p_f[0 .. j - 1] and
-// the stack as the step left them, and what was done, with the comparisons it made.
-void trace_row(signed char c, std::int16_t i, const signed char* p_f, std::int16_t j, const stack& s,
-               const char* what)
-{
-    if (tracing())
-        trace("c={} i={}  s {}  p_f {}  {}", c, i, picture_of_tagged_stack(s),
-              picture_of_text(reinterpret_cast<const char*>(p_f), static_cast<std::size_t>(j)), what);
 }
 
 // Writes the postfix form of the NUL-terminated infix text i_f into p_f, NUL-terminated.
@@ -79,15 +71,17 @@ void convert(const signed char* i_f, signed char* p_f)
     stack s;
     signed char tops = '\0';
     std::int16_t u_f = 0;
-    trace_phase("convert: i_f from i_f[0] up to its NUL");
+    const watched_tagged_stack watching_s{"s", &s, &u_f};
+    const watched_buffer watching_p_f{"p_f", p_f, line_size, &j};
+    TRACE_PHASE("convert(i_f, p_f): c = i_f[i] for i from 0 up to its NUL");
     for (std::int16_t i = 0; i_f[i] != '\0'; ++i) {
         const signed char c = i_f[i];
         if (compare(c) == 1) {
             p_f[j++] = c;
-            trace_row(c, i, p_f, j, s, "a digit goes to p_f");
+            TRACE("a digit goes to p_f", c, i);
         } else if (c == '(') {
             s.push(c);
-            trace_row(c, i, p_f, j, s, "a '(' waits on s");
+            TRACE("a '(' waits on s", c, i);
         } else if (c == ')') {
             // Out goes everything above the nearest '(', which is dropped with the ')'.
             // Without a '(' the stack runs empty first, and the ')' is dropped alone.
@@ -96,7 +90,7 @@ void convert(const signed char* i_f, signed char* p_f)
                 p_f[j++] = tops;
                 s.pop_t(tops, u_f);
             }
-            trace_row(c, i, p_f, j, s, "a ')' sends out all above the nearest '(', and drops it");
+            TRACE("a ')' sends out all above the nearest '(', and drops it", c, i);
         } else {
             // An operator first sends out every stacked one that ranks higher.
             s.top_t(tops, u_f);
@@ -106,15 +100,14 @@ void convert(const signed char* i_f, signed char* p_f)
                 s.top_t(tops, u_f);
             }
             s.push(c);
-            trace_row(c, i, p_f, j, s, "an operator sends out each one on top that ranks higher, then waits");
+            TRACE("an operator sends out each one on top that ranks higher, then waits", c, i);
         }
     }
     // What still waits comes out in stack order, an unmatched '(' with the rest.
-    trace_phase("convert: what still waits on s goes to p_f, top first");
+    TRACE_PHASE("convert(i_f, p_f): what still waits on s goes to p_f, top first");
     while (s.empty() == 0) {
         p_f[j++] = s.pop();
-        trace("pop gives {}  s {}  p_f {}", p_f[j - 1], picture_of_tagged_stack(s),
-              picture_of_text(reinterpret_cast<const char*>(p_f), static_cast<std::size_t>(j)));
+        TRACE("p_f[j++] = s.pop()", p_f[j - 1]);
     }
     p_f[j] = '\0';
 }
@@ -134,6 +127,7 @@ const program_description this_program = {
 int main(int argc, char* argv[])
 try {
     start_program(argc, argv, this_program);
+    start_trace();
     signed char i_f[line_size];
     signed char p_f[line_size];
     clrscr();

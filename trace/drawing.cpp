@@ -1,0 +1,164 @@
+#include "drawing.h"
+
+#include <cstdio>
+
+namespace {
+
+void draw_escaped(std::string& out, signed char c)
+{
+    char hex[5];
+    std::snprintf(hex, sizeof hex, "\\x%02x", static_cast<unsigned char>(c));
+    out += hex;
+}
+
+bool is_printable(signed char c) { return c >= ' ' && c < 127; }
+
+// The names of the pointers at the node `id`, as <-p,last1; the head pointer, drawn in
+// front of the structure, is left out.
+std::string marks_at(const structure_picture& picture, const std::string& id)
+{
+    std::string marks;
+    for (const picture_pointer& p : picture.pointers) {
+        if (p.target == id && p.place.empty() && p.name != picture.name)
+            (marks += marks.empty() ? "<-" : ",") += p.name;
+    }
+    return marks;
+}
+
+std::string gap_words(const structure_picture& picture, std::size_t gap)
+{
+    std::string words =
+        "... " + std::to_string(gap) + (picture.kind == structure_kind::ring ? " blocks" : " nodes");
+    for (const picture_pointer& p : picture.pointers) {
+        if (!p.place.empty())
+            ((words += ", ") += p.name + " at ") += p.place;
+    }
+    return words + " ...";
+}
+
+// The pointers that are null, as (q = null).
+std::string null_pointers(const structure_picture& picture)
+{
+    std::string nulls;
+    for (const picture_pointer& p : picture.pointers) {
+        if (!p.target && p.name != picture.name)
+            nulls += "  (" + p.name + " = null)";
+    }
+    return nulls;
+}
+
+void pad(std::string& out, std::size_t from, std::size_t column)
+{
+    std::size_t width = 0; // in characters: a · takes two bytes
+    for (std::size_t k = from; k < out.size(); ++k)
+        width += (static_cast<unsigned char>(out[k]) & 0xc0) != 0x80;
+    if (width < column)
+        out.append(column - width, ' ');
+}
+
+} // namespace
+
+std::string quoted_character(signed char c)
+{
+    std::string out = "'";
+    if (c == '\0')
+        out += "\\0";
+    else if (c == '\'' || c == '\\')
+        (out += '\\') += static_cast<char>(c);
+    else if (is_printable(c))
+        out += static_cast<char>(c);
+    else
+        draw_escaped(out, c);
+    return out + '\'';
+}
+
+void draw_cell(std::string& out, signed char c)
+{
+    if (c == '\0')
+        out += "\u00b7";
+    else if (c == '\n')
+        out += "\\n";
+    else if (is_printable(c))
+        out += static_cast<char>(c);
+    else
+        draw_escaped(out, c);
+}
+
+std::string quoted_text(const long_text& text)
+{
+    std::string out = "\"";
+    for (const char c : text.head)
+        draw_cell(out, static_cast<signed char>(c));
+    if (!text.whole())
+        out += "\"...(" + std::to_string(text.left_out) + " bytes)...\"";
+    for (const char c : text.tail)
+        draw_cell(out, static_cast<signed char>(c));
+    return out + '"';
+}
+
+std::string drawn_picture(const structure_picture& picture)
+{
+    std::string out = picture.name;
+    switch (picture.kind) {
+    case structure_kind::chain:
+    case structure_kind::ring: {
+        const bool ring = picture.kind == structure_kind::ring;
+        const char* const link = ring ? " <-> " : " -> ";
+        if (ring)
+            out += ":";
+        for (std::size_t k = 0; k < picture.nodes.size(); ++k) {
+            const picture_node& node = picture.nodes[k];
+            if (k > 0 || !ring)
+                out += link;
+            else
+                out += ' ';
+            if (node.gap > 0)
+                out += gap_words(picture, node.gap);
+            else
+                ((out += node.header ? "[head " : "[") += node.value + "]") += marks_at(picture, node.id);
+        }
+        out += ring ? (picture.nodes.empty() ? " (no header yet)" : " <-> (head)") : " -> null";
+        return out + null_pointers(picture);
+    }
+    case structure_kind::text: {
+        out += " \"";
+        for (const picture_node& cell : picture.nodes)
+            out += cell.gap > 0 ? "\"...(" + std::to_string(cell.gap) + " bytes)...\"" : cell.value;
+        return out + '"';
+    }
+    case structure_kind::stack:
+    case structure_kind::tagged_stack:
+    case structure_kind::buffer: {
+        const bool stack = picture.kind != structure_kind::buffer;
+        const std::size_t from = (out += ' ').size();
+        if (stack)
+            out += '[';
+        for (const picture_node& cell : picture.nodes)
+            out += cell.value;
+        if (stack)
+            out += ']';
+        pad(out, from, stack ? 10 : 20); // most stacks and texts a learner types fit
+        for (const named_value& variable : picture.variables)
+            ((out += "  ") += variable.name + "=") += variable.value;
+        return out;
+    }
+    }
+    return out;
+}
+
+std::string short_place(const source_place& place) { return place.file + (":" + std::to_string(place.line)); }
+
+std::string step_line(const trace_step& step, const std::vector<const structure_picture*>& drawn)
+{
+    constexpr std::size_t operation_column = 72; // where the operations of a table line up
+    std::string line = short_place(step.place);
+    const char* separator = "  ";
+    for (const named_value& value : step.values) {
+        ((line += separator) += value.name + "=") += value.value;
+        separator = " ";
+    }
+    for (const structure_picture* picture : drawn)
+        (line += "  ") += drawn_picture(*picture);
+    pad(line, 0, operation_column);
+    return (line += "  ") += step.operation;
+}

@@ -1,0 +1,291 @@
+#include "streams.h"
+
+#include "trace.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <ctime>
+#include <iostream>
+#include <streambuf>
+#include <utility>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+trace_record* recording = nullptr;
+
+// The dialogue as stretches of each stream, up to a line end. Of the stretches made
+// between two steps shown, the first and the last `kept_end` are kept.
+class dialogue_keeper {
+public:
+    static constexpr std::size_t kept_end = 10;
+
+    void add(dialogue_entry::stream from, const char* bytes, std::size_t count)
+    {
+        const bool out = from == dialogue_entry::stream::out;
+        while (count > 0) {
+            const char* const end = line_end(bytes, count);
+            const std::size_t piece = end != nullptr ? static_cast<std::size_t>(end - bytes) + 1 : count;
+            rooms_[out ? out_ : in_].text.add(bytes, piece);
+            if (end != nullptr)
+                complete(from);
+            bytes += piece;
+            count -= piece;
+        }
+    }
+
+    // Ends the stretches still open, and keeps what waits.
+    void finish()
+    {
+        complete(dialogue_entry::stream::in);
+        complete(dialogue_entry::stream::out);
+        settle();
+    }
+
+private:
+    // An entry is a few bytes: looked through here, a call to memchr would cost more than
+    // the look.
+    static const char* line_end(const char* bytes, std::size_t count)
+    {
+        if (count > 8)
+            return static_cast<const char*>(std::memchr(bytes, '\n', count));
+        for (const char* c = bytes; c != bytes + count; ++c) {
+            if (*c == '\n')
+                return c;
+        }
+        return nullptr;
+    }
+
+    void complete(dialogue_entry::stream from)
+    {
+        std::size_t& open = from == dialogue_entry::stream::out ? out_ : in_;
+        if (rooms_[open].text.length() == 0)
+            return;
+        if (recording->steps.size() != before_step_)
+            settle();
+        rooms_[open].from = from;
+        if (made_ < kept_end) {
+            recording->dialogue.push_back({from, rooms_[open].text.kept(), before_step_, 0});
+            rooms_[open].text.clear();
+        } else {
+            // The stretch stays in its room, among the last ones; the stream goes on in
+            // the room of the one made kept_end before, which drops out.
+            std::size_t& last = last_[made_ % kept_end];
+            std::swap(last, open);
+            rooms_[open].text.clear();
+        }
+        ++made_;
+    }
+
+    // The stretches kept back since the last step shown go into the record.
+    void settle()
+    {
+        if (made_ > 2 * kept_end)
+            recording->dialogue.push_back(
+                {dialogue_entry::stream::out, {}, before_step_, made_ - 2 * kept_end});
+        for (std::size_t k = std::max(kept_end, made_ > 2 * kept_end ? made_ - kept_end : 0); k < made_;
+             ++k) {
+            const room& kept = rooms_[last_[k % kept_end]];
+            recording->dialogue.push_back({kept.from, kept.text.kept(), before_step_, 0});
+        }
+        made_ = 0;
+        before_step_ = recording->steps.size();
+    }
+
+    struct room {
+        dialogue_entry::stream from = dialogue_entry::stream::out;
+        text_keeper text;
+    };
+    // The rooms of the two open stretches and of the last kept_end made, by index, so
+    // that a stretch is never copied from room to room.
+    room rooms_[kept_end + 2];
+    std::size_t out_ = kept_end;
+    std::size_t in_ = kept_end + 1;
+    std::size_t last_[kept_end] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+    std::size_t made_ = 0; // the stretches made since before_step_ was set
+    std::size_t before_step_ = 0;
+};
+
+dialogue_keeper dialogue;
+text_keeper phase_output_kept;
+
+bool mid_line = false;
+
+void note_output(const char* bytes, std::size_t count)
+{
+    note_input();
+    dialogue.add(dialogue_entry::stream::out, bytes, count);
+    if (keep_phase_output)
+        phase_output_kept.add(bytes, count);
+    output_bytes += count;
+    mid_line = bytes[count - 1] != '\n';
+}
+
+// Stands between std::cout and its buffer: notes what the dialogue writes.
+class output_watch : public std::streambuf {
+public:
+    explicit output_watch(std::streambuf* target) : target_(target) {}
+    std::streambuf* target() const { return target_; }
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        if (traits_type::eq_int_type(c, traits_type::eof()))
+            return traits_type::not_eof(c);
+        const char byte = traits_type::to_char_type(c);
+        note_output(&byte, 1);
+        return target_->sputc(byte);
+    }
+    std::streamsize xsputn(const char* bytes, std::streamsize count) override
+    {
+        if (count > 0)
+            note_output(bytes, static_cast<std::size_t>(count));
+        return target_->sputn(bytes, count);
+    }
+    int sync() override { return target_->pubsync(); }
+
+private:
+    std::streambuf* target_;
+};
+
+// Stands between std::cin and its buffer, and hands on what that buffer holds, a block at
+// a time: what the dialogue has taken of it is noted at each look.
+class input_watch : public std::streambuf {
+public:
+    explicit input_watch(std::streambuf* target) : target_(target), block_(1 << 16)
+    {
+        setg(block_.data(), block_.data(), block_.data());
+    }
+    std::streambuf* target() const { return target_; }
+
+    void note()
+    {
+        if (gptr() > noted_)
+            dialogue.add(dialogue_entry::stream::in, noted_, static_cast<std::size_t>(gptr() - noted_));
+        noted_ = gptr();
+    }
+
+protected:
+    int_type underflow() override
+    {
+        note();
+        std::streamsize count = target_->in_avail();
+        if (count <= 0 && !traits_type::eq_int_type(target_->sgetc(), traits_type::eof()))
+            count = target_->in_avail();
+        if (count <= 0)
+            return traits_type::eof();
+        count = target_->sgetn(block_.data(), std::min(count, static_cast<std::streamsize>(block_.size())));
+        setg(block_.data(), block_.data(), block_.data() + count);
+        noted_ = block_.data();
+        return traits_type::to_int_type(*gptr());
+    }
+    std::streamsize showmanyc() override { return target_->in_avail(); }
+    // What is unread is dropped, as the console drops type-ahead before a key wait.
+    int sync() override
+    {
+        note();
+        setg(block_.data(), block_.data(), block_.data());
+        noted_ = block_.data();
+        return target_->pubsync();
+    }
+
+private:
+    std::streambuf* target_;
+    std::vector<char> block_;
+    char* noted_ = block_.data();
+};
+
+output_watch* output = nullptr;
+input_watch* input = nullptr;
+bool shared_destination = false;
+
+bool same_file(int a, int b)
+{
+    struct stat first {};
+    struct stat second {};
+    return fstat(a, &first) == 0 && fstat(b, &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
+} // namespace
+
+void watch_dialogue(trace_record& record)
+{
+    recording = &record;
+    shared_destination = same_file(STDOUT_FILENO, STDERR_FILENO);
+    // Made once and never destroyed: the library flushes std::cout at the very end.
+    output = new output_watch(std::cout.rdbuf());
+    input = new input_watch(std::cin.rdbuf());
+    std::cout.rdbuf(output);
+    std::cin.rdbuf(input);
+}
+
+void end_dialogue_watch()
+{
+    if (output == nullptr)
+        return;
+    note_input();
+    dialogue.finish();
+    std::cout.rdbuf(output->target());
+    // What the watch holds unread stays unread: the program has ended.
+    std::cin.rdbuf(input->target());
+}
+
+void note_input()
+{
+    if (input != nullptr)
+        input->note();
+}
+
+std::size_t output_bytes = 0;
+
+bool keep_phase_output = false;
+
+void output_phase_begins() { phase_output_kept.clear(); }
+
+const text_keeper& phase_output() { return phase_output_kept; }
+
+bool dialogue_line_open() { return shared_destination && mid_line; }
+void dialogue_line_ended() { mid_line = false; }
+
+bool write_to_standard_error(const std::string& text)
+{
+    // Held off, SIGPIPE and SIGXFSZ leave write to fail with EPIPE or EFBIG; one raised
+    // here is taken back before they are let through again.
+    sigset_t held;
+    sigset_t before;
+    sigset_t pending_before;
+    sigemptyset(&held);
+    sigaddset(&held, SIGPIPE);
+    sigaddset(&held, SIGXFSZ);
+    sigprocmask(SIG_BLOCK, &held, &before);
+    sigpending(&pending_before);
+    const char* bytes = text.data();
+    std::size_t left = text.size();
+    bool written_all = true;
+    while (left > 0) {
+        const ssize_t sent = write(STDERR_FILENO, bytes, left);
+        if (sent < 0 && errno == EINTR)
+            continue;
+        if (sent <= 0) {
+            written_all = false;
+            break;
+        }
+        bytes += sent;
+        left -= static_cast<std::size_t>(sent);
+    }
+    for (const int signal_number : {SIGPIPE, SIGXFSZ}) {
+        sigset_t one;
+        sigemptyset(&one);
+        sigaddset(&one, signal_number);
+        const timespec no_wait{0, 0};
+        if (sigismember(&pending_before, signal_number) == 0)
+            sigtimedwait(&one, nullptr, &no_wait);
+    }
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    return written_all;
+}

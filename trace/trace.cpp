@@ -1,0 +1,521 @@
+#include "trace.h"
+
+#include "command_line.h"
+#include "drawing.h"
+#include "program.h"
+#include "streams.h"
+#include "terminal_view.h"
+#include "view.h"
+#include "watch.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+bool trace_on = false;
+
+namespace {
+
+trace_record record;
+std::vector<std::unique_ptr<trace_view>> views;
+std::vector<const watch*> watches;
+std::size_t serials = 0;
+
+// The watches alive at a step, each with its place among the numbers noted, and the
+// groups that note them. A new layout is made when a watch comes or goes, so that a step
+// only notes.
+struct layout_entry {
+    const watch* noted; // null once the watch has gone: its pictures were drawn then
+    std::size_t serial;
+    std::size_t offset;
+};
+struct layout {
+    std::vector<layout_entry> entries;
+    std::vector<std::pair<const watch_group*, std::size_t>> groups; // and where their notes start
+};
+std::vector<layout> layouts;
+std::size_t current_layout = 0;
+std::vector<const watch_group*> groups;
+bool layout_stale = true;
+// Set whenever the next step has more to do than note: a new layout, the first phase,
+// or the pictures of a watch gone to forget.
+bool rare_work = true;
+const std::pair<const watch_group*, std::size_t>* noting_begin = nullptr; // the groups of the layout in force
+const std::pair<const watch_group*, std::size_t>* noting_end = nullptr;
+
+// A step as it was taken: all it takes to draw it later, if it is shown.
+struct taken_step {
+    struct early_picture { // drawn as its watch went, before the step was shown
+        std::size_t serial;
+        structure_picture picture;
+    };
+    step_kind kind = step_kind::step;
+    const source_place* place = &own_place; // a step's is a static of its TRACE, an event's its own
+    source_place own_place;
+    const char* names = "";
+    const char* operation = "";
+    captured_values values;
+    noted_state state;
+    std::size_t layout = 0;
+    std::vector<early_picture> early;
+    std::vector<noted_pointer> early_pointers;
+    long number = 0;
+    std::size_t output_length = 0;
+};
+
+taken_step first_steps;            // a step among the first head_steps of the phase
+taken_step last_steps[tail_steps]; // the last of a longer phase, at number % tail_steps
+taken_step* filling = &first_steps;
+long taken = 0; // the steps the open phase has taken
+
+// The picture last shown of each structure, by its watch's serial, and its drawing: a
+// structure unchanged since shares it.
+struct shown_picture {
+    std::size_t serial;
+    std::string drawing;
+    shared_picture picture;
+};
+std::vector<shown_picture> shown;
+
+const char* base_name(const char* path)
+{
+    const char* slash = std::strrchr(path, '/');
+    return slash != nullptr ? slash + 1 : path;
+}
+
+// The names of the values in the text of a call's arguments, the operation first:
+// "\"append(sum, s, l)\", sum" gives sum. shown_as{"i", k} is named i.
+std::vector<std::string> value_names(const char* arguments)
+{
+    std::vector<std::string> names(1);
+    int depth = 0;
+    for (const char* c = arguments; *c != '\0'; ++c) {
+        if (*c == '"' || *c == '\'') {
+            const char quote = *c;
+            std::string literal(1, quote);
+            for (++c; *c != '\0' && *c != quote; ++c) {
+                if (*c == '\\' && c[1] != '\0')
+                    literal += *c++;
+                literal += *c;
+            }
+            names.back() += literal + quote;
+            if (*c == '\0')
+                break;
+        } else if (depth == 0 && *c == ',') {
+            names.emplace_back();
+        } else {
+            depth += (*c == '(' || *c == '[' || *c == '{') - (*c == ')' || *c == ']' || *c == '}');
+            if (*c != ' ' || !names.back().empty())
+                names.back() += *c;
+        }
+    }
+    names.erase(names.begin());
+    for (std::string& name : names) {
+        if (name.rfind("shown_as{\"", 0) == 0)
+            name = name.substr(10, name.find('"', 10) - 10);
+        else if (name == "written()")
+            name = "written";
+    }
+    return names;
+}
+
+std::string drawn_value(const captured_value& value)
+{
+    switch (value.what) {
+    case captured_value::kind::number:
+        return std::to_string(value.number);
+    case captured_value::kind::character:
+        return quoted_character(static_cast<signed char>(value.number));
+    case captured_value::kind::text:
+        return quoted_text(*value.text);
+    case captured_value::kind::word:
+        return static_cast<const char*>(value.pointer);
+    case captured_value::kind::address:
+        break;
+    }
+    for (const watch* w : watches) {
+        if (const char* name = w->name_at(value.pointer))
+            return std::string("&") + name;
+    }
+    return "?";
+}
+
+std::vector<named_value> drawn_values(const char* names, const captured_values& values)
+{
+    const std::vector<std::string> named = value_names(names);
+    std::vector<named_value> drawn;
+    for (std::size_t k = 0; k < values.count; ++k)
+        drawn.push_back({k < named.size() ? named[k] : "", drawn_value(values.at[k])});
+    return drawn;
+}
+
+const std::size_t* numbers_of(const taken_step& step, const layout_entry& entry)
+{
+    return step.state.numbers + entry.offset;
+}
+
+// Where every pointer pointed at the step.
+std::vector<noted_pointer> pointers_of(const taken_step& step)
+{
+    std::vector<noted_pointer> pointers = step.early_pointers;
+    for (const layout_entry& entry : layouts[step.layout].entries) {
+        if (entry.noted != nullptr && !entry.noted->is_structure())
+            entry.noted->pointers(numbers_of(step, entry), pointers);
+    }
+    return pointers;
+}
+
+// The shared picture: the one shown last of this structure, if it is drawn the same.
+// `changed` says whether it differs from that, or is the first and holds something.
+shared_picture share(std::size_t serial, structure_picture picture, bool& changed)
+{
+    std::string drawing = drawn_picture(picture);
+    for (shown_picture& last : shown) {
+        if (last.serial == serial) {
+            changed = last.drawing != drawing;
+            if (changed)
+                last = {serial, std::move(drawing),
+                        std::make_shared<const structure_picture>(std::move(picture))};
+            return last.picture;
+        }
+    }
+    changed = picture.count > 0;
+    shown.push_back(
+        {serial, std::move(drawing), std::make_shared<const structure_picture>(std::move(picture))});
+    return shown.back().picture;
+}
+
+// The stacks and buffers of a converter stand in every row of its table; a chain or a
+// ring is drawn when it changed. An event draws its stack alone.
+bool drawn(step_kind step, structure_kind kind, bool changed)
+{
+    const bool stack = kind == structure_kind::stack || kind == structure_kind::tagged_stack;
+    if (step == step_kind::event)
+        return stack;
+    return stack || kind == structure_kind::buffer || kind == structure_kind::text || changed;
+}
+
+// Makes the record of a step taken and gives it to every view.
+void keep(taken_step& taken_step, long left_out_before)
+{
+    note_input();
+    trace_step step;
+    step.phase_index = record.phases.size() - 1;
+    step.number_in_phase = taken_step.number;
+    step.left_out_before = left_out_before;
+    step.kind = taken_step.kind;
+    step.place = {base_name(taken_step.place->file), taken_step.place->line, taken_step.place->function};
+    step.operation = taken_step.operation;
+    step.values = drawn_values(taken_step.names, taken_step.values);
+    step.output_length = taken_step.output_length;
+    std::vector<const structure_picture*> drawn_pictures;
+    auto add = [&](std::size_t serial, structure_picture picture) {
+        bool changed = false;
+        step.structures.push_back(share(serial, std::move(picture), changed));
+        if (drawn(taken_step.kind, step.structures.back()->kind, changed))
+            drawn_pictures.push_back(step.structures.back().get());
+    };
+    for (taken_step::early_picture& early : taken_step.early)
+        add(early.serial, std::move(early.picture));
+    taken_step.early.clear();
+    const std::vector<noted_pointer> pointers = pointers_of(taken_step);
+    taken_step.early_pointers.clear();
+    for (const layout_entry& entry : layouts[taken_step.layout].entries) {
+        if (entry.noted != nullptr && entry.noted->is_structure())
+            add(entry.serial,
+                entry.noted->picture(numbers_of(taken_step, entry), taken_step.state.cells, pointers));
+    }
+    step.text = step_line(step, drawn_pictures);
+    record.steps.push_back(std::move(step));
+    for (const auto& view : views)
+        view->step_kept(record);
+}
+
+// The steps of the open phase past its first head_steps that are not shown yet.
+long first_unshown() { return std::max(head_steps, taken - tail_steps); }
+
+void close_phase()
+{
+    if (record.phases.empty())
+        return;
+    for (long n = first_unshown(); n < taken; ++n)
+        keep(last_steps[n % tail_steps], n == first_unshown() ? n - head_steps : 0);
+    record.phases.back().steps_taken = taken;
+    record.phases.back().left_out = std::max(0L, taken - head_steps - tail_steps);
+    taken = 0;
+}
+
+void end_trace()
+{
+    trace_on = false;
+    try {
+        note_input();
+        close_phase();
+        end_dialogue_watch();
+        const bool failed = failure_reported();
+        for (const auto& view : views)
+            view->run_ended(record, failed);
+    } catch (...) {
+        // Memory or standard output failed as the program ended: what the trace still
+        // held is lost with it, and a failure the program met has been reported.
+    }
+}
+
+const char legend[] =
+    "trace: each step the code takes, with its line of code; \u00b7 is a NUL; a stack is "
+    "drawn bottom first; of a phase of more than 50 steps, the first 40 and the last 10 are "
+    "shown";
+
+} // namespace
+
+void add_trace_view(std::unique_ptr<trace_view> view) { views.push_back(std::move(view)); }
+
+void start_trace()
+{
+    if (requested_trace != trace_mode::off)
+        add_trace_view(make_terminal_view(requested_trace == trace_mode::step));
+    if (views.empty())
+        return;
+    record.program = program_name();
+    record.legend = legend;
+    watch_dialogue(record);
+    trace_on = true;
+    std::atexit(end_trace);
+}
+
+captured_values* trace_detail::next_values = &first_steps.values;
+
+namespace {
+
+void new_layout()
+{
+    layout made;
+    std::size_t offset = 0;
+    for (const watch_group* group : groups) {
+        const std::size_t start = offset;
+        for (const watch* w : group->members) {
+            made.entries.push_back({w, w->serial(), offset});
+            offset += w->numbers_noted();
+        }
+        // A group past the room of a step is not noted, and its watches not drawn.
+        if (offset > noted_state::room) {
+            made.entries.resize(made.entries.size() - group->members.size());
+            break;
+        }
+        if (offset > start)
+            made.groups.emplace_back(group, start);
+    }
+    layouts.push_back(std::move(made));
+    current_layout = layouts.size() - 1;
+    noting_begin = layouts.back().groups.data();
+    noting_end = noting_begin + layouts.back().groups.size();
+    layout_stale = false;
+}
+
+// What a step does besides noting, kept apart so that the common step stays small.
+[[gnu::noinline]] void step_in_rare_case(taken_step& step)
+{
+    if (record.phases.empty())
+        trace_detail::open_phase(*step.place, "", step.place->function, {});
+    if (layout_stale)
+        new_layout();
+    step.early.clear(); // of a watch gone while this room held a step now overwritten
+    step.early_pointers.clear();
+    rare_work = std::any_of(std::begin(last_steps), std::end(last_steps), [](const taken_step& each) {
+        return !each.early.empty() || !each.early_pointers.empty();
+    });
+}
+
+[[gnu::noinline]] void keep_first_steps(taken_step& step)
+{
+    keep(step, 0);
+    if (taken == head_steps)
+        filling = &last_steps[0];
+    trace_detail::next_values = &filling->values;
+}
+
+} // namespace
+
+void trace_detail::step_taken(step_kind kind, const source_place& place, const char* names,
+                              const char* operation)
+{
+    taken_step& step = *filling;
+    step.kind = kind;
+    if (kind == step_kind::event) {
+        step.own_place = place;
+        step.place = &step.own_place;
+    } else {
+        step.place = &place;
+    }
+    step.names = names;
+    step.operation = operation;
+    if (rare_work)
+        step_in_rare_case(step);
+    step.layout = current_layout;
+    step.state.cells.clear();
+    for (const auto* group = noting_begin; group != noting_end; ++group)
+        group->first->note_all(*group->first, step.state.numbers + group->second, step.state.cells);
+    step.number = ++taken;
+    step.output_length = output_length();
+    if (&step == &first_steps)
+        return keep_first_steps(step);
+    filling = filling + 1 == std::end(last_steps) ? &last_steps[0] : filling + 1;
+    next_values = &filling->values;
+}
+
+void trace_detail::open_phase(const source_place& place, const char* names, const char* title,
+                              const captured_values& values)
+{
+    close_phase();
+    filling = &first_steps;
+    next_values = &filling->values;
+    output_phase_begins();
+    trace_phase phase;
+    phase.title = title;
+    const char* separator = ": ";
+    for (const named_value& value : drawn_values(names, values)) {
+        ((phase.title += separator) += value.name + '=') += value.value;
+        separator = " ";
+    }
+    phase.place = {base_name(place.file), place.line, place.function};
+    record.phases.push_back(std::move(phase));
+    for (const auto& view : views)
+        view->phase_opened(record);
+}
+
+// ---- Watches --------------------------------------------------------------------------
+
+watch::watch(watch_group& group) : group_(group), serial_(++serials)
+{
+    if (std::find(groups.begin(), groups.end(), &group) == groups.end())
+        groups.push_back(&group);
+    group.members.push_back(this);
+    watches.push_back(this);
+    layout_stale = rare_work = true;
+}
+
+watch::~watch() { end_watch(); }
+
+void watch::end_watch()
+{
+    if (ended_)
+        return;
+    ended_ = true;
+    // The steps not shown yet draw this structure, or note these pointers, now, while
+    // they are there. With no memory left for that, the trace ends here: a destructor
+    // must not throw, and the failure is the program's to report.
+    try {
+        for (long n = first_unshown(); n < taken; ++n) {
+            taken_step& step = last_steps[n % tail_steps];
+            for (const layout_entry& entry : layouts[step.layout].entries) {
+                if (entry.noted != this)
+                    continue;
+                if (is_structure())
+                    step.early.push_back(
+                        {serial_, picture(numbers_of(step, entry), step.state.cells, pointers_of(step))});
+                else
+                    pointers(numbers_of(step, entry), step.early_pointers);
+            }
+        }
+    } catch (...) {
+        trace_on = false;
+        views.clear();
+    }
+    for (layout& each : layouts) {
+        for (layout_entry& entry : each.entries) {
+            if (entry.noted == this)
+                entry.noted = nullptr;
+        }
+    }
+    watches.erase(std::find(watches.begin(), watches.end(), this));
+    group_.members.erase(std::find(group_.members.begin(), group_.members.end(), this));
+    layout_stale = rare_work = true;
+}
+
+const std::vector<const watch*>& live_watches() { return watches; }
+
+std::string place_in_words(std::size_t position, std::size_t count)
+{
+    auto with_commas = [](std::size_t n) {
+        std::string digits = std::to_string(n);
+        for (std::size_t k = digits.size(); k > 3; k -= 3)
+            digits.insert(k - 3, ",");
+        return digits;
+    };
+    return "node " + with_commas(position) + " of " + with_commas(count);
+}
+
+void picture_cells(structure_picture& picture, const std::size_t* numbers, const std::string& cells,
+                   const std::vector<noted_pointer>& pointers, std::size_t serial)
+{
+    for (std::size_t k = numbers[0]; k < numbers[1] && k < cells.size(); ++k) {
+        std::string cell;
+        draw_cell(cell, static_cast<signed char>(cells[k]));
+        picture.nodes.push_back({node_id(picture.name, k - numbers[0]), cell});
+    }
+    for (const noted_pointer& p : pointers) {
+        if (p.structure == serial)
+            picture.pointers.push_back({p.name,
+                                        p.position != noted_pointer::null
+                                            ? std::optional<std::string>(node_id(picture.name, p.position))
+                                            : std::nullopt,
+                                        ""});
+    }
+    picture.count = picture.nodes.size();
+}
+
+watched_output::watched_output() { keep_phase_output = true; }
+
+watched_output::~watched_output()
+{
+    end_watch();
+    keep_phase_output = false;
+}
+
+void watched_output::note(std::size_t* numbers, std::string& cells) const
+{
+    const long_text text = phase_output().kept();
+    numbers[0] = cells.size();
+    cells += text.head;
+    numbers[1] = cells.size();
+    cells += text.tail;
+    numbers[2] = text.left_out;
+}
+
+structure_picture watched_output::picture(const std::size_t* numbers, const std::string& cells,
+                                          const std::vector<noted_pointer>& pointers) const
+{
+    structure_picture picture;
+    picture.kind = structure_kind::text;
+    picture.name = "written";
+    const std::size_t head_end = numbers[1];
+    const std::size_t tail_end = head_end + (numbers[2] > 0 ? long_text::end : 0);
+    const std::size_t head[] = {numbers[0], head_end};
+    picture_cells(picture, head, cells, pointers, serial());
+    if (numbers[2] > 0) {
+        picture.nodes.push_back({"", "", false, numbers[2]});
+        for (std::size_t k = head_end; k < tail_end && k < cells.size(); ++k) {
+            std::string cell;
+            draw_cell(cell, static_cast<signed char>(cells[k]));
+            picture.nodes.push_back({node_id(picture.name, numbers[2] + k - numbers[0]), cell});
+        }
+    }
+    picture.count = head_end - numbers[0] + numbers[2] + (tail_end - head_end);
+    return picture;
+}
+
+structure_picture watched_buffer::picture(const std::size_t* numbers, const std::string& cells,
+                                          const std::vector<noted_pointer>& pointers) const
+{
+    structure_picture picture;
+    picture.kind = structure_kind::buffer;
+    picture.name = name_;
+    picture_cells(picture, numbers, cells, pointers, serial());
+    return picture;
+}
+
+std::string node_id(const std::string& structure, std::size_t position)
+{
+    return structure + ":" + std::to_string(position);
+}

@@ -1,0 +1,157 @@
+// The trace that --trace and --step switch on: a record of each step the code takes on
+// its structures (record.h), shown by its views (view.h) as the real code runs.
+//
+// The code marks a step with one line that says, in its own terms, what it did and the
+// values it read or wrote, named as the code names them:
+//
+//     append(sum, s, l);
+//     TRACE("append(sum, s, l)", sum);
+//
+// The step takes its file, line and function from the call, and a picture of every
+// structure that is watched (watch.h) as it stands. Steps come in phases, a pass or an
+// addition, each opened by TRACE_PHASE. Without the option a step is one test of a
+// flag: its values are not even evaluated.
+#pragma once
+
+#include "record.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <type_traits>
+
+// Turns the trace on, as the command line asked, once start_program has put the standard
+// streams in place and before the dialogue writes anything.
+void start_trace();
+
+extern bool trace_on;
+inline bool tracing() { return trace_on; }
+
+// A value as a step takes it, to be drawn only if the step is shown: a number, a
+// character, a text (copied, in constant room), a fixed word, or the address of
+// something watched, drawn by its name (&start1).
+struct captured_value {
+    enum class kind : unsigned char { number, character, text, word, address };
+    kind what = kind::number;
+    long long number = 0;                  // a number, or a character's code
+    const void* pointer = nullptr;         // a word (a const char*) or an address
+    std::shared_ptr<const long_text> text; // kept apart: most values are numbers, quick to store
+};
+
+// A value shown under another name than the expression that gives it:
+// shown_as{"i", i + 1}.
+template <typename Value>
+struct shown_as {
+    const char* name;
+    Value value;
+};
+template <typename Value>
+shown_as(const char*, Value) -> shown_as<Value>;
+
+template <typename Value>
+void capture(captured_value& into, const Value& value);
+
+template <typename Value>
+void capture(captured_value& into, const shown_as<Value>& value)
+{
+    capture(into, value.value);
+}
+
+// Stores `value` in place: a step's values are taken in the room of a step taken before.
+template <typename Value>
+void capture(captured_value& into, const Value& value)
+{
+    using kind = captured_value::kind;
+    if constexpr (std::is_same_v<Value, signed char> || std::is_same_v<Value, char>) {
+        into.what = kind::character;
+        into.number = static_cast<signed char>(value);
+    } else if constexpr (std::is_integral_v<Value>) {
+        into.what = kind::number;
+        into.number = static_cast<long long>(value);
+    } else if constexpr (std::is_same_v<Value, std::string>) {
+        into.what = kind::text;
+        into.text = std::make_shared<const long_text>(keep_text(value));
+    } else if constexpr (std::is_same_v<Value, long_text>) {
+        into.what = kind::text;
+        into.text = std::make_shared<const long_text>(value);
+    } else if constexpr (std::is_same_v<std::remove_extent_t<Value>, signed char>) { // a buffer, whole
+        into.what = kind::text;
+        into.text = std::make_shared<const long_text>(
+            keep_text(reinterpret_cast<const char*>(value), std::extent_v<Value>));
+    } else if constexpr (std::is_array_v<Value> || std::is_same_v<Value, const char*>) {
+        into.what = kind::word; // a word of the code, such as "true"
+        into.pointer = static_cast<const char*>(value);
+    } else {
+        into.what = kind::address;
+        into.pointer = static_cast<const void*>(value);
+    }
+}
+
+// The values of one step, in fixed room.
+struct captured_values {
+    static constexpr std::size_t room = 8;
+    captured_value at[room];
+    std::size_t count = 0;
+
+    template <typename Value>
+    void add(const Value& value)
+    {
+        if (count < room)
+            capture(at[count++], value);
+    }
+};
+
+namespace trace_detail {
+
+// The room for the values of the next step; then step_taken keeps them with the rest. A
+// step's place lives as long as the program, an event's only for the call.
+extern captured_values* next_values;
+void step_taken(step_kind kind, const source_place& place, const char* names, const char* operation);
+void open_phase(const source_place& place, const char* names, const char* title,
+                const captured_values& values);
+
+template <typename... Values>
+void take(step_kind kind, const source_place& place, const char* names, const char* operation,
+          const Values&... values)
+{
+    captured_values& room = *next_values;
+    room.count = 0;
+    (room.add(values), ...);
+    step_taken(kind, place, names, operation);
+}
+
+template <typename... Values>
+void phase(const source_place& place, const char* names, const char* title, const Values&... values)
+{
+    captured_values room;
+    (room.add(values), ...);
+    open_phase(place, names, title, room);
+}
+
+} // namespace trace_detail
+
+// A step: its operation in the code's words, then the values it read and wrote.
+// (The place is a static: made once, it costs a step nothing.)
+#define TRACE(...)                                                                                           \
+    do {                                                                                                     \
+        if (tracing()) {                                                                                     \
+            static const source_place trace_here{__FILE__, __LINE__, __func__};                              \
+            trace_detail::take(step_kind::step, trace_here, #__VA_ARGS__, __VA_ARGS__);                      \
+        }                                                                                                    \
+    } while (false)
+
+// Ends the phase open, if any, and opens one under the title, with its values.
+#define TRACE_PHASE(...)                                                                                     \
+    do {                                                                                                     \
+        if (tracing())                                                                                       \
+            trace_detail::phase(source_place{__FILE__, __LINE__, __func__}, #__VA_ARGS__, __VA_ARGS__);      \
+    } while (false)
+
+// An event that a structure reported through its hook, at the program's call that caused
+// it: a step of its own.
+template <typename... Values>
+void trace_event(const source_place& place, const char* names, const char* operation, const Values&... values)
+{
+    if (tracing())
+        trace_detail::take(step_kind::event, place, names, operation, values...);
+}

@@ -1,0 +1,38 @@
+// A view of the trace: something that shows the record (record.h) as it is made, or
+// once the run has ended.
+//
+// The trace calls every view in the order they were added, each time the record grows:
+// a phase opened, a step kept. The steps a view is given are the steps shown: of a phase
+// of more than head_steps + tail_steps steps, its first head_steps as they are taken, and
+// its last tail_steps when the phase ends, the first of them with left_out_before set.
+// At the end of the run every view gets the record as kept, for a view that writes a
+// file. A view never reaches back into the program: all it knows is in the record.
+#pragma once
+
+#include "record.h"
+
+#include <memory>
+
+class trace_view {
+public:
+    virtual ~trace_view() = default;
+
+    // record.phases.back() has just opened. Its steps_taken and left_out are final once
+    // the next phase opens or the run ends.
+    virtual void phase_opened(const trace_record& record) { static_cast<void>(record); }
+
+    // record.steps.back() is kept.
+    virtual void step_kept(const trace_record& record) { static_cast<void>(record); }
+
+    // The run has ended, or a failure ends it: the record is complete, every phase closed
+    // and the dialogue kept up to the end. `failed` is true after a failure was reported
+    // on standard error, which must then stay its last line.
+    virtual void run_ended(const trace_record& record, bool failed)
+    {
+        static_cast<void>(record);
+        static_cast<void>(failed);
+    }
+};
+
+// Adds a view; start_trace adds those that the command line asks for.
+void add_trace_view(std::unique_ptr<trace_view> view);

@@ -1,0 +1,201 @@
+// A watch: a structure, or pointers into one, that every step of the trace pictures for
+// as long as the watch lives. A program says once, where a structure or a pointer comes
+// to life, that it is watched; each step then names only what it did:
+//
+//     const watched_chain_pointers shown{{"p", &p}, {"q", &q}}; // drawn at their nodes
+//
+// A step notes each watch's state cheaply (a count, a position, a few cells); the picture
+// is drawn from that note only if the step is shown, which keeps a long phase linear.
+#pragma once
+
+#include "record.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Where a pointer pointed at a step: into the structure of the watch `structure`, at
+// `position` (the nodes counted from the first, as the structure counts them), or null.
+struct noted_pointer {
+    static constexpr std::size_t null = static_cast<std::size_t>(-1);
+    const char* name;
+    std::size_t structure;
+    std::size_t position;
+};
+
+// What the watches noted at one step: a few numbers for each, and the cells of the
+// stacks and buffers.
+struct noted_state {
+    static constexpr std::size_t room = 64;
+    std::size_t numbers[room];
+    std::string cells;
+};
+
+class watch;
+
+// The watches of one class, noted in one call at each step, their notes written inline:
+// a step costs one call for each class of watch, not one for each watch.
+struct watch_group {
+    void (*note_all)(const watch_group& group, std::size_t* numbers, std::string& cells);
+    std::vector<const watch*> members; // in the order they came
+};
+
+class watch {
+public:
+    explicit watch(watch_group& group);
+    virtual ~watch();
+    watch(const watch&) = delete;
+    watch& operator=(const watch&) = delete;
+
+    std::size_t serial() const { return serial_; }
+
+    // Notes the state of the structure now, or where the pointers point, in its
+    // numbers_noted() numbers, and any cells. Called at every step: it must cost little,
+    // and so may keep what it has learnt for the next step (mutable).
+    virtual void note(std::size_t* numbers, std::string& cells) const = 0;
+    virtual std::size_t numbers_noted() const = 0;
+
+    // The picture of the structure from its numbers as noted, with the pointers that
+    // point into it. A watch of pointers alone has none, and gives its pointers instead.
+    virtual bool is_structure() const { return true; }
+    virtual structure_picture picture(const std::size_t* numbers, const std::string& cells,
+                                      const std::vector<noted_pointer>& pointers) const
+    {
+        static_cast<void>(numbers);
+        static_cast<void>(cells);
+        static_cast<void>(pointers);
+        return {};
+    }
+    virtual void pointers(const std::size_t* numbers, std::vector<noted_pointer>& out) const
+    {
+        static_cast<void>(numbers);
+        static_cast<void>(out);
+    }
+
+    // The name of what lives at `address`, if this watch watches it: &start1 is "start1".
+    virtual const char* name_at(const void* address) const
+    {
+        static_cast<void>(address);
+        return nullptr;
+    }
+
+protected:
+    // Ends the watch. A watch calls it first thing in its destructor, while it can still
+    // draw the steps not shown yet.
+    void end_watch();
+
+private:
+    watch_group& group_;
+    std::size_t serial_;
+    bool ended_ = false;
+};
+
+// The base of a class of watches: Watch::note and Watch::numbers_noted are called for
+// all of its watches in one loop.
+template <typename Watch>
+class watch_of : public watch {
+protected:
+    watch_of() : watch(group()) {}
+
+private:
+    static void note_all(const watch_group& group, std::size_t* numbers, std::string& cells)
+    {
+        for (const watch* member : group.members) {
+            const auto* w = static_cast<const Watch*>(member);
+            w->Watch::note(numbers, cells);
+            numbers += w->Watch::numbers_noted();
+        }
+    }
+    static watch_group& group()
+    {
+        static watch_group the_group{&note_all, {}};
+        return the_group;
+    }
+};
+
+// Every watch alive, oldest first.
+const std::vector<const watch*>& live_watches();
+
+// "node 170,001 of 333,334": a position among a count, with thousands marked.
+std::string place_in_words(std::size_t position, std::size_t count);
+
+// A node's id: the structure's name and the node's position, "start1:3".
+std::string node_id(const std::string& structure, std::size_t position);
+
+// The nodes of a picture of `count` nodes: all of them, or the first and last
+// structure_end around a gap. `node(k)` gives the value of the node at position
+// first + k; pointers into a gap get their place in words.
+template <typename Value_of>
+void picture_nodes(structure_picture& picture, std::size_t first, std::size_t count, Value_of value_of,
+                   const std::vector<noted_pointer>& pointers, std::size_t serial)
+{
+    const bool cut = count > whole_structure;
+    for (std::size_t k = 0; k < count; ++k) {
+        if (cut && k == structure_end) {
+            picture.nodes.push_back({"", "", false, count - 2 * structure_end});
+            k = count - structure_end;
+        }
+        picture.nodes.push_back({node_id(picture.name, first + k), value_of(first + k)});
+    }
+    for (const noted_pointer& p : pointers) {
+        if (p.structure != serial)
+            continue;
+        picture_pointer shown{p.name, std::nullopt, ""};
+        if (p.position != noted_pointer::null) {
+            shown.target = node_id(picture.name, p.position);
+            const std::size_t k = p.position - first;
+            if (cut && p.position >= first && k >= structure_end && k < count - structure_end)
+                shown.place = place_in_words(k + 1, count);
+        }
+        picture.pointers.push_back(shown);
+    }
+    picture.count = count;
+}
+
+// A fixed array of characters, such as a result buffer, drawn whole, a NUL as ·; or its
+// first *length characters, for a text that grows in it.
+class watched_buffer : public watch_of<watched_buffer> {
+public:
+    watched_buffer(const char* name, const signed char* cells, std::size_t size,
+                   const std::int16_t* length = nullptr)
+        : name_(name), cells_(cells), size_(size), length_(length)
+    {
+    }
+    ~watched_buffer() override { end_watch(); }
+    void note(std::size_t* numbers, std::string& cells) const override
+    {
+        const std::size_t used = length_ != nullptr ? static_cast<std::size_t>(*length_) : size_;
+        numbers[0] = cells.size();
+        cells.append(reinterpret_cast<const char*>(cells_), std::min(used, size_));
+        numbers[1] = cells.size();
+    }
+    std::size_t numbers_noted() const override { return 2; }
+    structure_picture picture(const std::size_t* numbers, const std::string& cells,
+                              const std::vector<noted_pointer>& pointers) const override;
+    const char* name_at(const void* address) const override { return address == cells_ ? name_ : nullptr; }
+
+private:
+    const char* name_;
+    const signed char* cells_;
+    std::size_t size_;
+    const std::int16_t* length_;
+};
+
+// What standard output has received since the phase opened, for a program that writes
+// its result as it scans: drawn as `written "(1+2)*"`, its first and last 30 bytes.
+class watched_output : public watch_of<watched_output> {
+public:
+    watched_output();
+    ~watched_output() override;
+    void note(std::size_t* numbers, std::string& cells) const override;
+    std::size_t numbers_noted() const override { return 3; }
+    structure_picture picture(const std::size_t* numbers, const std::string& cells,
+                              const std::vector<noted_pointer>& pointers) const override;
+};
+
+// The cells noted from `numbers[0]` up to `numbers[1]`, each drawn as a cell, their ids
+// by index.
+void picture_cells(structure_picture& picture, const std::size_t* numbers, const std::string& cells,
+                   const std::vector<noted_pointer>& pointers, std::size_t serial);
