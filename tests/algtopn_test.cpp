@@ -63,34 +63,34 @@ INSTANTIATE_TEST_SUITE_P(table, algtopn_dialogue, testing::ValuesIn(dialogues), 
 // that could drive a terminal are escaped.
 const std::vector<traced_run> traces = {
     {"operators_change_places", "a*b+c\n",
-     "algtopn.cpp:52  one pass, c = t[i] for i from n - 1 down to 0, into ch from ch[n - 1] down: n=5\n"
-     "  algtopn.cpp:75  c='c' i=4  ch ····c···············  s []                  any other character keeps "
+     "algtopn.cpp:55  one pass, c = t[i] for i from n - 1 down to 0, into ch from ch[n - 1] down: n=5\n"
+     "  algtopn.cpp:78  c='c' i=4  ch ····c···············  s []                  any other character keeps "
      "its place\n"
-     "    algtopn.cpp:58  c='+'  s [+]                                              push(c, s)\n"
-     "    algtopn.cpp:64  c='+'  s []                                               pop(s) gives c\n"
-     "  algtopn.cpp:68  c='+' i=3  ch ··+bc···············  s []                  an operator changes places "
+     "    algtopn.cpp:61  c='+'  s [+]                                              push(c, s)\n"
+     "    algtopn.cpp:67  c='+'  s []                                               pop(s) gives c\n"
+     "  algtopn.cpp:71  c='+' i=3  ch ··+bc···············  s []                  an operator changes places "
      "with the character in front of it\n"
-     "    algtopn.cpp:58  c='*'  s [*]                                              push(c, s)\n"
-     "    algtopn.cpp:64  c='*'  s []                                               pop(s) gives c\n"
-     "  algtopn.cpp:68  c='*' i=1  ch *a+bc···············  s []                  an operator changes places "
+     "    algtopn.cpp:61  c='*'  s [*]                                              push(c, s)\n"
+     "    algtopn.cpp:67  c='*'  s []                                               pop(s) gives c\n"
+     "  algtopn.cpp:71  c='*' i=1  ch *a+bc···············  s []                  an operator changes places "
      "with the character in front of it\n"},
     {"leading_operator_lost", "+ab\n",
-     "algtopn.cpp:52  one pass, c = t[i] for i from n - 1 down to 0, into ch from ch[n - 1] down: n=3\n"
-     "  algtopn.cpp:75  c='b' i=2  ch ··b·················  s []                  any other character keeps "
+     "algtopn.cpp:55  one pass, c = t[i] for i from n - 1 down to 0, into ch from ch[n - 1] down: n=3\n"
+     "  algtopn.cpp:78  c='b' i=2  ch ··b·················  s []                  any other character keeps "
      "its place\n"
-     "  algtopn.cpp:75  c='a' i=1  ch ·ab·················  s []                  any other character keeps "
+     "  algtopn.cpp:78  c='a' i=1  ch ·ab·················  s []                  any other character keeps "
      "its place\n"
-     "    algtopn.cpp:58  c='+'  s [+]                                              push(c, s)\n"
-     "    algtopn.cpp:64  c='+'  s []                                               pop(s) gives c\n"
-     "  algtopn.cpp:68  c='+' i=0  ch ·ab·················  s []                  an operator first in the "
+     "    algtopn.cpp:61  c='+'  s [+]                                              push(c, s)\n"
+     "    algtopn.cpp:67  c='+'  s []                                               pop(s) gives c\n"
+     "  algtopn.cpp:71  c='+' i=0  ch ·ab·················  s []                  an operator first in the "
      "line has nothing in front of it: NUL goes to ch[0], and the operator is lost\n"},
     {"control_character_escaped", "\x1b+a\n",
-     "algtopn.cpp:52  one pass, c = t[i] for i from n - 1 down to 0, into ch from ch[n - 1] down: n=3\n"
-     "  algtopn.cpp:75  c='a' i=2  ch ··a·················  s []                  any other character keeps "
+     "algtopn.cpp:55  one pass, c = t[i] for i from n - 1 down to 0, into ch from ch[n - 1] down: n=3\n"
+     "  algtopn.cpp:78  c='a' i=2  ch ··a·················  s []                  any other character keeps "
      "its place\n"
-     "    algtopn.cpp:58  c='+'  s [+]                                              push(c, s)\n"
-     "    algtopn.cpp:64  c='+'  s []                                               pop(s) gives c\n"
-     "  algtopn.cpp:68  c='+' i=1  ch +\\x1ba·················  s []               an operator changes "
+     "    algtopn.cpp:61  c='+'  s [+]                                              push(c, s)\n"
+     "    algtopn.cpp:67  c='+'  s []                                               pop(s) gives c\n"
+     "  algtopn.cpp:71  c='+' i=1  ch +\\x1ba·················  s []               an operator changes "
      "places with the character in front of it\n"},
 };
 
