@@ -108,7 +108,7 @@ bench: build
 # project's own sources only, on every core.
 tidy: tested-build
 	@tools/setup tidy >&2
-	run-clang-tidy -p build/default -quiet -j $(CMAKE_BUILD_PARALLEL_LEVEL) '/(adders|console|converters|stack|trace|tests|docs/answers|bench)/[^/]*\.cpp$$'
+	run-clang-tidy -p build/default -quiet -j $(CMAKE_BUILD_PARALLEL_LEVEL) '/(adders|console|converters|stack|trace|trace/page|tests|docs/answers|bench)/[^/]*\.cpp$$'
 
 man: build
 	@tools/setup man >&2

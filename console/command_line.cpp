@@ -14,12 +14,14 @@
 #include <getopt.h>
 
 trace_mode requested_trace = trace_mode::off;
+const char* requested_trace_json = nullptr;
+const char* requested_trace_html = nullptr;
 
 namespace {
 
 const char* running_name = "";
 
-enum class option_id { help, version, trace, step };
+enum class option_id { help, version, trace, step, trace_json, trace_html };
 
 // One row per option. A row with no help text is accepted but not listed by --help.
 struct option_entry {
@@ -27,6 +29,7 @@ struct option_entry {
     const char* long_name;
     char short_name; // '\0' when the option has none
     const char* help;
+    const char* argument = nullptr; // the name of its argument, for one that takes one
 };
 
 const option_entry option_table[] = {
@@ -36,6 +39,8 @@ const option_entry option_table[] = {
     {option_id::step, "step", '\0',
      "as --trace, and wait at each step when interactive: Enter or Space\n"
      "                 goes on, b shows the step before, c stops the waits, q the trace"},
+    {option_id::trace_json, "trace-json", '\0', "write each step to FILE as JSON", "FILE"},
+    {option_id::trace_html, "trace-html", '\0', "write each step to FILE as a page for a browser", "FILE"},
 };
 
 // What getopt_long gives for the option in `row`: its short name, or for a long option
@@ -66,6 +71,8 @@ void show_help(const program_description& program)
         std::string names =
             entry.short_name != '\0' ? std::string("  -") + entry.short_name + ", " : "      ";
         names += std::string("--") + entry.long_name;
+        if (entry.argument != nullptr)
+            names += std::string("=") + entry.argument;
         names.resize(std::max<std::size_t>(names.size() + 2, 17), ' ');
         std::cout << names << entry.help << '\n';
     }
@@ -78,7 +85,7 @@ void show_help(const program_description& program)
     else
         std::cout << " 1  if reading standard input, writing standard output or allocating\n"
                      "    memory failed,\n";
-    std::cout << " 2  if the command line was wrong.\n";
+    std::cout << " 2  if the command line was wrong, or a trace's FILE could not be opened.\n";
 }
 
 void show_version() { std::cout << running_name << " (" PROJECT_NAME ") " PROJECT_VERSION "\n"; }
@@ -173,9 +180,10 @@ bool answer_command_line(int argc, char* argv[], const program_description& prog
     running_name = program.name;
 
     std::vector<option> long_options;
-    std::string short_options;
+    std::string short_options = ":"; // ':' for a missing argument, '?' for the rest
     for (std::size_t row = 0; row < std::size(option_table); ++row) {
-        long_options.push_back({option_table[row].long_name, no_argument, nullptr, option_value(row)});
+        const int argument = option_table[row].argument != nullptr ? required_argument : no_argument;
+        long_options.push_back({option_table[row].long_name, argument, nullptr, option_value(row)});
         if (option_table[row].short_name != '\0')
             short_options += option_table[row].short_name;
     }
@@ -184,6 +192,10 @@ bool answer_command_line(int argc, char* argv[], const program_description& prog
     opterr = 0; // the messages below name the program by its own name, not by argv[0]
     for (int value;
          (value = getopt_long(argc, argv, short_options.c_str(), long_options.data(), nullptr)) != -1;) {
+        if (value == ':') // only long options take an argument
+            usage_error(std::string("option '--") +
+                        option_table[static_cast<std::size_t>(optopt - 256)].long_name +
+                        "' requires an argument");
         if (value == '?')
             usage_error(refusal(argv[optind - 1], optopt));
         std::size_t row = 0;
@@ -202,6 +214,12 @@ bool answer_command_line(int argc, char* argv[], const program_description& prog
             break;
         case option_id::step:
             requested_trace = trace_mode::step;
+            break;
+        case option_id::trace_json:
+            requested_trace_json = optarg;
+            break;
+        case option_id::trace_html:
+            requested_trace_html = optarg;
             break;
         }
     }

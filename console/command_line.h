@@ -2,6 +2,7 @@
 //
 //   -h, --help   what the program does, how to run it, its options and exit statuses
 //   --version    one line: the program, the project and its version
+//   --trace, --step, --trace-json=FILE, --trace-html=FILE   the trace (trace/)
 //
 // Anything else, an operand included, is a usage error: a message on standard error and
 // exit status 2. Without arguments a program runs its dialogue as it always has.
@@ -20,6 +21,11 @@ struct program_description {
 // The trace of the structures on standard error, as the options ask for it.
 enum class trace_mode { off, trace, step };
 extern trace_mode requested_trace; // set by --trace / --step; off by default
+
+// The files that --trace-json=FILE and --trace-html=FILE name, for the trace written as
+// JSON and as a page; nullptr when not asked for.
+extern const char* requested_trace_json;
+extern const char* requested_trace_html;
 
 // The running program's name, as its messages give it.
 const char* program_name();

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,7 @@ TEST_P(command_line, help_says_how_to_run_it_and_ends)
     for (const std::string& part :
          {program + " < FILE\n", std::string("\nOptions:\n"), std::string("  -h, --help"),
           std::string("      --version"), std::string("      --trace"), std::string("      --step"),
+          std::string("      --trace-json=FILE"), std::string("      --trace-html=FILE"),
           std::string("\nExit status:\n")})
         EXPECT_NE(help.out.find(part), std::string::npos) << "missing " << part << " in\n" << help.out;
     EXPECT_EQ(help.out.find("please"), std::string::npos) << "no dialogue after --help";
@@ -76,7 +78,10 @@ const std::vector<misuse> misuses = {
     // is not an option in a cluster, and an abbreviated long option written out whole.
     {"cluster_after_a_long_option", {"--trace", "-xh"}, "invalid option -- 'x'"},
     {"cluster_with_an_option_behind", {"-xh"}, "invalid option -- 'x'"},
-    {"abbreviation_with_an_argument", {"--tr=1"}, "option '--trace' doesn't allow an argument"},
+    {"abbreviation_with_an_argument", {"--st=1"}, "option '--step' doesn't allow an argument"},
+    {"abbreviation_of_three_options",
+     {"--tr"},
+     "option '--tr' is ambiguous; possibilities: '--trace' '--trace-json' '--trace-html'"},
     {"abbreviated_help_with_an_argument", {"--he=x"}, "option '--help' doesn't allow an argument"},
     {"unknown_long_option_with_an_argument", {"--bogus=1"}, "unrecognized option '--bogus=1'"},
     // An argument cannot drive the terminal that the message goes to: every byte outside
@@ -85,6 +90,7 @@ const std::vector<misuse> misuses = {
     {"control_byte_as_a_short_option", {"-\x9b"}, "invalid option -- '\\x9b'"},
     {"control_bytes_in_a_long_option", {"--\x1b[2J"}, "unrecognized option '--\\x1b[2J'"},
     {"backslash_in_an_operand", {"a\\x1b"}, "extra operand 'a\\\\x1b'"},
+    {"trace_file_not_named", {"--trace-html"}, "option '--trace-html' requires an argument"},
 };
 
 class usage_error : public testing::TestWithParam<std::tuple<std::string, misuse>> {};
@@ -130,6 +136,71 @@ TEST_P(command_line, trace_options_leave_standard_output_as_it_is)
         EXPECT_EQ(traced.out, plain.out) << option;
     }
 }
+
+// The files of --trace-json and --trace-html: one that cannot be opened is refused before
+// the dialogue starts, as a usage error is; one that cannot be written is reported at the
+// end, after the dialogue's whole output, with status 1.
+struct trace_file_row {
+    const char* name;
+    std::vector<std::string> arguments;
+    int status;
+    std::string last_line; // of standard error, after "program: "
+    bool dialogue;         // whether the dialogue ran, its output as without the options
+};
+
+void PrintTo(const trace_file_row& row, std::ostream* os) { *os << row.name; }
+
+const std::vector<trace_file_row> trace_file_rows = {
+    {"page_in_a_missing_folder",
+     {"--trace-html=/nonexistent/page.html"},
+     2,
+     "/nonexistent/page.html: No such file or directory",
+     false},
+    {"json_into_a_folder", {"--trace-json=/"}, 2, "/: Is a directory", false},
+    {"page_on_a_full_disk", {"--trace-html=/dev/full"}, 1, "/dev/full: No space left on device", true},
+    {"json_on_a_full_disk", {"--trace-json=/dev/full"}, 1, "/dev/full: No space left on device", true},
+    {"page_on_a_full_disk_beside_the_terminal_trace",
+     {"--trace", "--trace-html=/dev/full"},
+     1,
+     "/dev/full: No space left on device",
+     true},
+};
+
+// Input that takes each program to the end of its dialogue.
+std::string whole_dialogue(const std::string& program)
+{
+    if (program == "numchain")
+        return "12\n3\n";
+    if (program == "numring")
+        return "12 -1\n3 -1\n";
+    return "12+\n";
+}
+
+class trace_file : public testing::TestWithParam<std::tuple<std::string, trace_file_row>> {};
+
+TEST_P(trace_file, that_fails_is_reported)
+{
+    const auto& [program, row] = GetParam();
+    const outcome plain = run_program(program, whole_dialogue(program));
+    ASSERT_EQ(plain.status, 0);
+    child_setup setup;
+    setup.arguments = row.arguments;
+    const outcome run = run_program(program, whole_dialogue(program), setup);
+    EXPECT_EQ(run.status, row.status);
+    EXPECT_EQ(run.out, row.dialogue ? plain.out : "");
+    const std::string last = program + ": " + row.last_line + "\n";
+    ASSERT_GE(run.err.size(), last.size()) << run.err;
+    EXPECT_EQ(run.err.substr(run.err.size() - last.size()), last) << run.err;
+    if (std::find(row.arguments.begin(), row.arguments.end(), "--trace") == row.arguments.end()) {
+        EXPECT_EQ(run.err, last) << "the report alone";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(table, trace_file,
+                         testing::Combine(testing::ValuesIn(programs), testing::ValuesIn(trace_file_rows)),
+                         [](const testing::TestParamInfo<trace_file::ParamType>& test) {
+                             return std::get<0>(test.param) + "_" + std::get<1>(test.param).name;
+                         });
 
 INSTANTIATE_TEST_SUITE_P(every_program, command_line, testing::ValuesIn(programs),
                          [](const testing::TestParamInfo<std::string>& test) { return test.param; });

@@ -6,7 +6,8 @@ takes two numbers of 10^5 and of 10^6 blocks. Each run is checked, every byte an
 against the model of tools/programs.py, which adds in Python's decimal arithmetic. Both
 adders then run at 10^6 once more with --trace, which must leave standard output and the
 status as they are and write a trace of a few hundred lines: numchain in at most 1.5 times
-the time and the memory, numring in at most twice the time and 1.5 times the memory. Last,
+the time and the memory, numring in at most twice the time and 1.5 times the memory; and
+with --trace-html, which must take at most 1.5 times the time and write a page under 1 MB. Last,
 numring --trace refuses 10^5 blocks, each with a key wait that a pipe skips: its time must
 stay linear, at most twice the untraced run's. Wall time is the best of five runs; peak
 memory is the child's largest resident set, as GNU time reports it.
@@ -151,6 +152,21 @@ def print_trace(program, plain, traced, plain_kb, traced_kb, lines, time_target)
           f"{verdict(lines <= 500)})")
 
 
+def bench_page(program, path, expected, plain):
+    """Times program --trace-html on input_path, whose status and output must be
+    `expected`, and prints the time against `plain`, the untraced run's, and the page's
+    size."""
+    with tempfile.TemporaryDirectory() as folder:
+        page = os.path.join(folder, "page.html")
+        seconds, kb, status, out, _ = measure([os.path.join(BIN, program), "--trace-html=" + page], path)
+        check(f"{program} --trace-html", (status, out), expected)
+        size = os.path.getsize(page)
+    print(f"  {program + ' --trace-html':18}{seconds:9.3f}s{kb / 1024:11.1f} MB{size / 1024:>8.0f} KB page")
+    print(f"  --trace-html against none: {seconds / plain:.2f} times the time (target at most 1.5: "
+          f"{verdict(seconds / plain <= 1.5)}), a page of {size / 1024:.0f} KB (target under 1 MB: "
+          f"{verdict(size < 1 << 20)})")
+
+
 def bench_refusals(folder):
     """numring with 10^5 refused blocks, traced and not: (plain seconds, traced seconds, lines)."""
     path = os.path.join(folder, "numring-refused")
@@ -196,6 +212,7 @@ def main():
         print_floor("numchain 10^6", against_floor("numchain", path6, expected6), 2.5)
         print_floor("numchain 10^7", against_floor("numchain", path7, expected7), 2.0)
         print_trace("numchain", t6, tt6, kb6, tkb6, lines6, 1.5)
+        bench_page("numchain", path6, expected6, t6)
 
         print("numring, two numbers of n blocks each (best of 5)")
         r5, rkb5, _, _ = bench_numring(rng, 10**5, folder)
@@ -212,6 +229,7 @@ def main():
         print(f"numring against flat_numring (the median of {PAIRS} paired runs)")
         print_floor("numring 10^6", against_floor("numring", rpath6, rexpected6), 2.0)
         print_trace("numring", r6, rt6, rkb6, rtkb6, rlines6, 2)
+        bench_page("numring", rpath6, rexpected6, r6)
         plain, traced, lines = bench_refusals(folder)
         print(f"  numring --trace, 10^5 refused blocks: {traced:.3f}s against {plain:.3f}s untraced, "
               f"{traced / plain:.2f} times (target at most 2: {verdict(traced / plain <= 2)}), {lines} lines "

@@ -18,8 +18,9 @@ namespace {
 
 trace_record* recording = nullptr;
 
-// The dialogue as stretches of each stream, up to a line end. Of the stretches made
-// between two steps shown, the first and the last `kept_end` are kept.
+// The dialogue as stretches of each stream, up to a line end or to where the other stream
+// takes over. Of the stretches made between two steps shown, the first and the last
+// `kept_end` are kept.
 class dialogue_keeper {
 public:
     static constexpr std::size_t kept_end = 10;
@@ -27,6 +28,9 @@ public:
     void add(dialogue_entry::stream from, const char* bytes, std::size_t count)
     {
         const bool out = from == dialogue_entry::stream::out;
+        // A prompt ends where the answer to it begins, so that they stand in order.
+        if (count > 0)
+            complete(out ? dialogue_entry::stream::in : dialogue_entry::stream::out);
         while (count > 0) {
             const char* const end = line_end(bytes, count);
             const std::size_t piece = end != nullptr ? static_cast<std::size_t>(end - bytes) + 1 : count;

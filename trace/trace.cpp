@@ -2,6 +2,7 @@
 
 #include "command_line.h"
 #include "drawing.h"
+#include "file_views.h"
 #include "program.h"
 #include "streams.h"
 #include "terminal_view.h"
@@ -275,6 +276,7 @@ void start_trace()
 {
     if (requested_trace != trace_mode::off)
         add_trace_view(make_terminal_view(requested_trace == trace_mode::step));
+    add_file_views(); // --trace-json and --trace-html, their files opened now
     if (views.empty())
         return;
     record.program = program_name();

@@ -13,11 +13,14 @@ decimal arithmetic.
 Each program is run in every mode of MODES: plainly, and with each option that writes
 what the program does to an output of its own, which goes to a file. A run in such a
 mode must also write to standard output, and end with, exactly what the plain run does,
-and its own output must hold no control character that could drive a terminal.
+and its own output must hold no control character that could drive a terminal. The page
+of --trace-html must also stay under 2 MB, and the record it embeds must be JSON that
+nothing in the input has cut short.
 """
 
 import argparse
 import collections
+import json
 import os
 import re
 import subprocess
@@ -36,6 +39,7 @@ Mode = collections.namedtuple("Mode", "name options output")
 MODES = (
     Mode("plain", (), None),
     Mode("trace", ("--trace",), "stderr"),
+    Mode("page", ("--trace-html={file}",), "file"),
 )
 MODE_NAMES = tuple(mode.name for mode in MODES)
 SANITIZER_ENVIRONMENT = {"ASAN_OPTIONS": "detect_leaks=0", "UBSAN_OPTIONS": "halt_on_error=1:print_stacktrace=1"}
@@ -122,7 +126,30 @@ def problems(program, binary, typed, mode=MODES[0]):
         if control:
             around = own[max(0, control.start() - 40) : control.end() + 40]
             found.append("a control character in the %s output: %r" % (mode.name, around))
+    if mode.name == "page":
+        found += page_problems(own)
     return [problem for problem in found if problem]
+
+
+PAGE_LIMIT = 2 << 20  # bytes: any input gives a page under 2 MB
+RECORD = re.compile(rb'<script type="application/json" id="trace-data">(.*?)</script>', re.S)
+
+
+def page_problems(page):
+    """What is wrong with a page of --trace-html: its size, and the record it embeds, which
+    must end where its element does: an input such as </script> must not end it early."""
+    if len(page) >= PAGE_LIMIT:
+        return ["a page of %d bytes, not under %d" % (len(page), PAGE_LIMIT)]
+    found = RECORD.search(page)
+    if found is None:
+        return ["the page holds no record"]
+    try:
+        record = json.loads(found.group(1))
+    except ValueError as error:
+        return ["the page's record is not JSON: %s" % error]
+    if not isinstance(record.get("steps"), list):
+        return ["the page's record has no steps"]
+    return []
 
 
 def main():

@@ -6,10 +6,10 @@ kept.
 
 The plain build's test suites are run once to collect their inputs as seeds; the fuzz
 build holds the programs instrumented for AFL++ and built with both sanitizers. Each
-program is fuzzed in each mode of check.MODES (plainly, and with --trace), a fuzzer per
-program and mode, and fed through standard input, a fresh process per input. Afterwards
-every input that AFL++ kept, and each crash and hang it found, is replayed by check.py in
-the same mode. Whatever fails is copied to FUZZ/findings/PROGRAM-MODE/ and reported with
+program is fuzzed in each mode of check.MODES (plainly, with --trace, with --trace-html),
+a fuzzer per program and mode, and fed through standard input, a fresh process per input.
+Afterwards every input that AFL++ kept, and each crash and hang it found, is replayed by
+check.py in the same mode. Whatever fails is copied to FUZZ/findings/PROGRAM-MODE/ and reported with
 the command that replays it, one line for each program in each mode. The exit status is 1
 if anything was found.
 """

@@ -1,0 +1,27 @@
+// Files that the build puts into a program, byte for byte, so that it never reads them at
+// run time: the page's template, and each program's own source for the page's code pane.
+// trace/page/embed.cmake writes the sources that hold them.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+struct embedded_file {
+    std::string_view name; // its base name, as a step's source_place gives it
+    std::string_view bytes;
+};
+
+struct embedded_files {
+    const embedded_file* files = nullptr;
+    std::size_t count = 0;
+
+    const embedded_file* begin() const { return files; }
+    const embedded_file* end() const { return files + count; }
+};
+
+// page.html, page.css and page.js.
+extern const embedded_files page_template;
+
+// The program's source file and the headers of the structures it uses, filled in before
+// main runs by a source that the build adds to each program; empty in any other.
+extern embedded_files program_sources;

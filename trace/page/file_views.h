@@ -1,0 +1,9 @@
+// The views of the trace that write a file when the run ends: --trace-json=FILE, the
+// record as JSON, and --trace-html=FILE, the page to step through in a browser.
+#pragma once
+
+// Opens each FILE the command line named and adds its view (view.h). A FILE that cannot
+// be opened ends the program before the dialogue starts: "PROG: FILE: reason", status 2.
+// A file that cannot be written at the end is reported the same way, with status 1; the
+// dialogue's own output is complete by then.
+void add_file_views();

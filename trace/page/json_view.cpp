@@ -1,0 +1,274 @@
+#include "json_view.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_map>
+
+namespace {
+
+// Keys in the order the format lists them, for a reader of the file.
+using json = nlohmann::ordered_json;
+
+constexpr int format_version = 1;
+
+json text(std::string_view bytes) { return bytes_as_characters(bytes); }
+
+// The fields are set one by one, never from an initializer list, which the library copies
+// value by value.
+json text_of(const long_text& kept)
+{
+    json drawn = json::object();
+    if (kept.whole()) {
+        drawn["text"] = text(kept.head);
+        return drawn;
+    }
+    drawn["head"] = text(kept.head);
+    drawn["tail"] = text(kept.tail);
+    drawn["left_out"] = kept.left_out;
+    return drawn;
+}
+
+// A source file by its base name, whatever path the compiler was given.
+const char* base_name(const char* file)
+{
+    const char* const slash = std::strrchr(file, '/');
+    return slash != nullptr ? slash + 1 : file;
+}
+
+void put_place(json& into, const source_place& place)
+{
+    into["file"] = text(base_name(place.file));
+    into["line"] = place.line;
+    into["function"] = text(place.function);
+}
+
+json values_of(const std::vector<named_value>& values)
+{
+    json list = json::array();
+    for (const named_value& value : values) {
+        json drawn = json::object();
+        drawn["name"] = text(value.name);
+        drawn["value"] = text(value.value);
+        list.push_back(std::move(drawn));
+    }
+    return list;
+}
+
+const char* kind_name(structure_kind kind)
+{
+    switch (kind) {
+    case structure_kind::chain:
+        return "chain";
+    case structure_kind::ring:
+        return "ring";
+    case structure_kind::stack:
+        return "stack";
+    case structure_kind::tagged_stack:
+        return "tagged_stack";
+    case structure_kind::buffer:
+        return "buffer";
+    case structure_kind::text:
+        return "text";
+    }
+    return "chain";
+}
+
+json picture_of(const structure_picture& picture)
+{
+    json drawn = json::object();
+    drawn["kind"] = kind_name(picture.kind);
+    drawn["name"] = text(picture.name);
+    drawn["count"] = picture.count;
+    json& nodes = drawn["nodes"] = json::array();
+    for (const picture_node& node : picture.nodes) {
+        json& cell = nodes.emplace_back(json::object());
+        if (node.gap != 0) {
+            cell["gap"] = node.gap;
+            continue;
+        }
+        cell["id"] = text(node.id);
+        cell["value"] = text(node.value);
+        if (node.header)
+            cell["header"] = true;
+    }
+    json& pointers = drawn["pointers"] = json::array();
+    for (const picture_pointer& pointer : picture.pointers) {
+        json& aimed = pointers.emplace_back(json::object());
+        aimed["name"] = text(pointer.name);
+        aimed["target"] = pointer.target ? text(*pointer.target) : json(nullptr);
+        if (!pointer.place.empty())
+            aimed["place"] = text(pointer.place);
+    }
+    drawn["variables"] = values_of(picture.variables);
+    return drawn;
+}
+
+// The record as JSON text. Every value is made and written by the library, but the whole
+// is put together a step at a time, and a picture that many steps share is written once:
+// a record of two numbers of a million digits is written in milliseconds.
+std::string record_as_text(const trace_record& record)
+{
+    json phases = json::array();
+    for (const trace_phase& phase : record.phases) {
+        json drawn = json::object();
+        drawn["title"] = text(phase.title);
+        put_place(drawn, phase.place);
+        drawn["steps_taken"] = phase.steps_taken;
+        drawn["left_out"] = phase.left_out;
+        phases.push_back(std::move(drawn));
+    }
+    json top = json::object();
+    top["format"] = format_version;
+    top["program"] = text(record.program);
+    top["legend"] = text(record.legend);
+    top["phases"] = std::move(phases);
+    std::string out = top.dump();
+    out.pop_back(); // the closing brace, for the steps and the dialogue to follow
+    out += ",\"steps\":[";
+    std::unordered_map<const structure_picture*, std::string> written_pictures;
+    for (const trace_step& step : record.steps) {
+        json drawn = json::object();
+        drawn["phase"] =
+            step.phase_index < record.phases.size() ? text(record.phases[step.phase_index].title) : "";
+        drawn["phase_index"] = step.phase_index;
+        drawn["number_in_phase"] = step.number_in_phase;
+        drawn["left_out_before"] = step.left_out_before;
+        drawn["kind"] = step.kind == step_kind::event ? "event" : "step";
+        put_place(drawn, step.place);
+        drawn["operation"] = text(step.operation);
+        drawn["values"] = values_of(step.values);
+        drawn["text"] = text(step.text);
+        drawn["output_length"] = step.output_length;
+        out += drawn.dump();
+        out.pop_back();
+        out += ",\"structures\":[";
+        for (const shared_picture& picture : step.structures) {
+            auto [written, fresh] = written_pictures.try_emplace(picture.get());
+            if (fresh)
+                written->second = picture_of(*picture).dump();
+            (out += written->second) += ',';
+        }
+        if (out.back() == ',')
+            out.pop_back();
+        out += "]},";
+    }
+    if (out.back() == ',')
+        out.pop_back();
+    json dialogue = json::array();
+    for (const dialogue_entry& entry : record.dialogue) {
+        json& drawn = dialogue.emplace_back(json::object());
+        if (entry.left_out != 0) {
+            drawn["left_out"] = entry.left_out;
+        } else {
+            drawn["stream"] = entry.from == dialogue_entry::stream::in ? "in" : "out";
+            drawn["line"] = text_of(entry.line);
+        }
+        drawn["before_step"] = entry.before_step;
+    }
+    return (out += "],\"dialogue\":") += dialogue.dump() + '}';
+}
+
+// JSON that can stand inside a <script> element and holds no control character: a '<' or
+// a DEL can only be inside a string, where \u003c and \u007f mean the same (the library
+// escapes the other controls itself). Without a '<' nothing (</script>, <!--) can end
+// the element.
+std::string for_a_script(const std::string& dumped)
+{
+    std::string safe;
+    safe.reserve(dumped.size() + dumped.size() / 16);
+    std::size_t done = 0;
+    for (std::size_t at = dumped.find_first_of("<\x7f"); at != std::string::npos;
+         at = dumped.find_first_of("<\x7f", done)) {
+        safe.append(dumped, done, at - done) += dumped[at] == '<' ? "\\u003c" : "\\u007f";
+        done = at + 1;
+    }
+    return safe.append(dumped, done, dumped.size() - done);
+}
+
+std::string_view file_named(const embedded_files& files, std::string_view name)
+{
+    for (const embedded_file& file : files) {
+        if (file.name == name)
+            return file.bytes;
+    }
+    return {};
+}
+
+// The page's program name, fit for HTML text: the names are plain words, but a '<' or a
+// '&' would still be shown as it is.
+std::string as_html_text(std::string_view words)
+{
+    std::string safe;
+    for (const char c : bytes_as_characters(words)) {
+        if (c == '<')
+            safe += "&lt;";
+        else if (c == '&')
+            safe += "&amp;";
+        else
+            safe += c;
+    }
+    return safe;
+}
+
+} // namespace
+
+std::string bytes_as_characters(std::string_view bytes)
+{
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return std::string(bytes);
+    std::string characters;
+    characters.reserve(bytes.size());
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80) {
+            characters += c;
+        } else {
+            characters += static_cast<char>(0xc0 | (byte >> 6));
+            characters += static_cast<char>(0x80 | (byte & 0x3f));
+        }
+    }
+    return characters;
+}
+
+std::string trace_as_json(const trace_record& record) { return for_a_script(record_as_text(record)) + '\n'; }
+
+std::string trace_as_page(const trace_record& record, const embedded_files& page,
+                          const embedded_files& sources)
+{
+    json listing = json::array();
+    for (const embedded_file& source : sources) {
+        json& file = listing.emplace_back(json::object());
+        file["name"] = text(source.name);
+        file["text"] = text(source.bytes);
+    }
+    const struct {
+        std::string_view mark;
+        std::string filling;
+    } fillings[] = {
+        {"@PROGRAM@", as_html_text(record.program)},
+        {"@STYLE@", std::string(file_named(page, "page.css"))},
+        {"@SCRIPT@", std::string(file_named(page, "page.js"))},
+        {"@TRACE@", for_a_script(record_as_text(record))},
+        {"@SOURCES@", for_a_script(listing.dump())},
+    };
+    // The template's marks, each where it stands; what fills them is not looked at again,
+    // so that a mark inside the record stays as it is.
+    const std::string_view html = file_named(page, "page.html");
+    std::string filled;
+    std::size_t done = 0;
+    for (std::size_t at = html.find('@'); at != std::string_view::npos; at = html.find('@', at + 1)) {
+        for (const auto& filling : fillings) {
+            if (html.substr(at, filling.mark.size()) == filling.mark) {
+                filled.append(html.substr(done, at - done));
+                filled += filling.filling;
+                done = at + filling.mark.size();
+                at = done - 1;
+                break;
+            }
+        }
+    }
+    filled.append(html.substr(done));
+    return filled;
+}

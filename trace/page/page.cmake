@@ -1,0 +1,60 @@
+# The views that write the trace to a file, --trace-json and --trace-html, as part of the
+# trace library: included from trace/CMakeLists.txt, in its scope, after the library.
+#
+# The page's template, and each program's own sources for its code pane, are built into
+# the programs (embed.cmake), so that a program never reads a file to write its page.
+
+find_package(nlohmann_json 3 QUIET)
+if(NOT nlohmann_json_FOUND)
+  message(FATAL_ERROR "The trace writes JSON with nlohmann/json 3, which was not found: install it "
+                      "(on Debian, the package nlohmann-json3-dev; tools/setup build does) or give "
+                      "its folder in nlohmann_json_DIR.")
+endif()
+
+set(page_dir ${CMAKE_CURRENT_LIST_DIR})
+# Apart from the folders the tidy and format checks look in.
+set(embedded_dir ${CMAKE_BINARY_DIR}/embedded)
+
+# Writes `output` from the files that follow, again whenever one of them changes.
+function(embed_files output list mode)
+  add_custom_command(
+    OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -DOUTPUT=${output} -DLIST=${list} -DMODE=${mode} "-DFILES=${ARGN}" -P
+            ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/embed.cmake
+    DEPENDS ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/embed.cmake ${ARGN}
+    COMMENT "Embedding ${list}"
+    VERBATIM)
+endfunction()
+
+embed_files(${embedded_dir}/page_template.cpp page_template define ${page_dir}/page.html ${page_dir}/page.css
+            ${page_dir}/page.js)
+target_sources(trace PRIVATE ${page_dir}/file_views.cpp ${page_dir}/json_view.cpp
+                             ${embedded_dir}/page_template.cpp)
+target_include_directories(trace PUBLIC ${page_dir})
+target_link_libraries(trace PRIVATE nlohmann_json::nlohmann_json)
+
+# Gives `program` its source and the headers of the structures it includes, those that
+# stand beside it or in stack/ (not the drawings of the trace, *_trace.h), for the page's
+# code pane. For a program's own folder.
+function(embed_program_sources program)
+  get_target_property(sources ${program} SOURCES)
+  set(files)
+  foreach(source IN LISTS sources)
+    set(source ${CMAKE_CURRENT_SOURCE_DIR}/${source})
+    list(APPEND files ${source})
+    file(STRINGS ${source} includes REGEX "^#include \"[a-z_]+\\.h\"")
+    foreach(line IN LISTS includes)
+      string(REGEX REPLACE "^#include \"([a-z_]+\\.h)\".*" "\\1" header "${line}")
+      foreach(folder ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/stack)
+        if(EXISTS ${folder}/${header} AND NOT header MATCHES "_trace\\.h$" AND NOT ${folder}/${header} IN_LIST files)
+          list(APPEND files ${folder}/${header})
+        endif()
+      endforeach()
+    endforeach()
+  endforeach()
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${sources})
+  set(output ${CMAKE_BINARY_DIR}/embedded/${program}_sources.cpp)
+  embed_files(${output} program_sources fill ${files})
+  target_sources(${program} PRIVATE ${output})
+  target_include_directories(${program} PRIVATE ${CMAKE_CURRENT_FUNCTION_LIST_DIR})
+endfunction()

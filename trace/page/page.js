@@ -1,0 +1,526 @@
+// The page's script: reads the trace embedded above as JSON (docs/trace-format.md) and
+// shows one step at a time. Nothing is fetched; everything drawn comes from the two
+// JSON elements of this page.
+"use strict";
+
+(function () {
+  const trace = JSON.parse(document.getElementById("trace-data").textContent);
+  const sources = JSON.parse(document.getElementById("source-data").textContent);
+  const steps = trace.steps;
+  const SVG = "http://www.w3.org/2000/svg";
+  let current = 0;
+
+  // ---- Text -------------------------------------------------------------------------
+
+  const hex = (b) => "\\x" + b.toString(16).padStart(2, "0");
+
+  // A string of the record holds one byte per character (U+0000 to U+00FF). Shown as the
+  // terminal view shows it: printable ASCII and whole UTF-8 characters as they are, a NUL
+  // as a middle dot, and every other byte as \xNN, so that no byte goes unseen.
+  function shown(bytes, keepLineEnds) {
+    let out = "";
+    for (let i = 0; i < bytes.length; ) {
+      const b = bytes.charCodeAt(i);
+      if (b >= 0x20 && b < 0x7f) { out += bytes[i]; i += 1; continue; }
+      if (b === 0) { out += "\u00b7"; i += 1; continue; }
+      if (b === 0x0a && keepLineEnds) { out += "\n"; i += 1; continue; }
+      const character = utf8At(bytes, i);
+      if (character !== null) { out += character.text; i += character.length; continue; }
+      out += hex(b);
+      i += 1;
+    }
+    return out;
+  }
+
+  // The UTF-8 character that starts at bytes[i], if a well-formed one that is no control
+  // character does; otherwise null.
+  function utf8At(bytes, i) {
+    const b = bytes.charCodeAt(i);
+    const length = b >= 0xc2 && b <= 0xdf ? 2 : b >= 0xe0 && b <= 0xef ? 3 : b >= 0xf0 && b <= 0xf4 ? 4 : 0;
+    if (length === 0 || i + length > bytes.length) return null;
+    let code = b & (0xff >> (length + 1));
+    for (let k = 1; k < length; ++k) {
+      const c = bytes.charCodeAt(i + k);
+      if ((c & 0xc0) !== 0x80) return null;
+      code = (code << 6) | (c & 0x3f);
+    }
+    const lowest = [0, 0, 0xa0, 0x800, 0x10000][length];
+    if (code < lowest || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) return null;
+    return { text: String.fromCodePoint(code), length: length };
+  }
+
+  const count = (n) => n.toLocaleString("en-US");
+
+  // A long text of the record: whole, or its head and tail with the count between, as
+  // the terminal view writes it.
+  function longText(text) {
+    if (text.text !== undefined) return { head: text.text, tail: "", left_out: 0 };
+    return text;
+  }
+
+  function element(name, attributes, text) {
+    const made = document.createElement(name);
+    for (const [key, value] of Object.entries(attributes || {})) made.setAttribute(key, value);
+    if (text !== undefined) made.textContent = text;
+    return made;
+  }
+
+  function svgElement(name, attributes, text) {
+    const made = document.createElementNS(SVG, name);
+    for (const [key, value] of Object.entries(attributes || {})) made.setAttribute(key, value);
+    if (text !== undefined) made.textContent = text;
+    return made;
+  }
+
+  // ---- The code pane ----------------------------------------------------------------
+
+  const listing = document.getElementById("listing");
+  const fileTabs = document.getElementById("files");
+  const files = new Map(); // base name -> { tab, lines: [line elements] , block }
+  let highlighted = null;
+
+  for (const source of sources) {
+    const block = element("div", { class: "file", role: "tabpanel", "aria-label": source.name });
+    const lines = [];
+    shown(source.text, true).replace(/\n$/, "").split("\n").forEach((line, k) => {
+      const row = element("div", { class: "line", "data-line": String(k + 1) });
+      row.append(element("span", { class: "number", "aria-hidden": "true" }, String(k + 1)),
+                 element("span", { class: "source" }, line === "" ? " " : line));
+      block.append(row);
+      lines.push(row);
+    });
+    const tab = element("button", { type: "button", role: "tab", "aria-selected": "false" }, source.name);
+    tab.addEventListener("click", () => showFile(source.name));
+    fileTabs.append(tab);
+    listing.append(block);
+    files.set(source.name, { tab: tab, lines: lines, block: block });
+  }
+
+  function showFile(name) {
+    for (const [fileName, file] of files) {
+      const selected = fileName === name;
+      file.block.hidden = !selected;
+      file.tab.setAttribute("aria-selected", String(selected));
+    }
+  }
+
+  function highlightLine(step) {
+    if (highlighted !== null) highlighted.removeAttribute("aria-current");
+    highlighted = null;
+    const file = files.get(step.file);
+    if (file === undefined) return;
+    showFile(step.file);
+    const line = file.lines[step.line - 1];
+    if (line === undefined) return;
+    line.setAttribute("aria-current", "step");
+    highlighted = line;
+    // Into view inside the listing alone: the page itself does not move.
+    const top = line.offsetTop - listing.offsetTop;
+    if (top < listing.scrollTop || top + line.offsetHeight > listing.scrollTop + listing.clientHeight)
+      listing.scrollTop = Math.max(0, top - listing.clientHeight / 3);
+  }
+
+  // ---- The structure pane -----------------------------------------------------------
+
+  const CHAR = 8.6; // the width of a character of the drawing's monospace font
+  const BOX_H = 30;
+  const LABEL_H = 22;
+  const SPACE = 40; // between two boxes of a row, room for the arrows
+  const PAD = 10;
+
+  const boxWidth = (text) => Math.max(44, Math.ceil(text.length * CHAR) + 18);
+
+  // A gap of a text stands for bytes, of any other structure for nodes or cells.
+  function nodeText(node, kind) {
+    if (node.gap === undefined) return shown(node.value);
+    return "\u2026 " + count(node.gap) + (kind === "text" ? " bytes" : " nodes") + " \u2026";
+  }
+
+  // The picture of the same structure at the step shown before this one, to tell what
+  // changed.
+  function pictureBefore(index, name) {
+    for (let k = index - 1; k >= 0; --k) {
+      const found = (steps[k].structures || []).find((s) => s.name === name);
+      if (found !== undefined) return found;
+    }
+    return null;
+  }
+
+  function changes(picture, before) {
+    const changedNodes = new Set();
+    const movedPointers = new Set();
+    const changedVariables = new Set();
+    if (before === null) return { changedNodes, movedPointers, changedVariables };
+    const values = new Map(before.nodes.filter((n) => n.id !== undefined).map((n) => [n.id, n.value]));
+    for (const node of picture.nodes)
+      if (node.id !== undefined && values.get(node.id) !== node.value) changedNodes.add(node.id);
+    const targets = new Map((before.pointers || []).map((p) => [p.name, p.target]));
+    for (const pointer of picture.pointers || [])
+      if (targets.get(pointer.name) !== pointer.target) movedPointers.add(pointer.name);
+    const variables = new Map((before.variables || []).map((v) => [v.name, v.value]));
+    for (const variable of picture.variables || [])
+      if (variables.get(variable.name) !== variable.value) changedVariables.add(variable.name);
+    return { changedNodes, movedPointers, changedVariables };
+  }
+
+  function arrowMarker(svg) {
+    const defs = svgElement("defs");
+    for (const [id, colour] of [["head", "#222"], ["aim", "#1456c8"]]) {
+      const marker = svgElement("marker", { id: id, viewBox: "0 0 10 10", refX: "9", refY: "5",
+        markerWidth: "7", markerHeight: "7", orient: "auto-start-reverse" });
+      marker.append(svgElement("path", { d: "M0,0 L10,5 L0,10 z", fill: colour }));
+      defs.append(marker);
+    }
+    svg.append(defs);
+  }
+
+  // A box with its text; a changed one is outlined thick and dashed and carries a star,
+  // so that the change shows without colour.
+  function box(parent, x, y, width, text, classes, attributes) {
+    const group = svgElement("g", Object.assign({ class: classes.join(" ") }, attributes));
+    group.append(svgElement("rect", { x: x, y: y, width: width, height: BOX_H, rx: 3 }));
+    group.append(svgElement("text", { x: x + width / 2, y: y + BOX_H / 2 + 5, "text-anchor": "middle" }, text));
+    if (classes.includes("changed"))
+      group.append(svgElement("text", { x: x + width - 2, y: y + 11, "text-anchor": "end", class: "small" }, "\u2731"));
+    parent.append(group);
+    return group;
+  }
+
+  // Places the pointers' labels above their nodes: the labels of one node side by side,
+  // and a group that would overlap another one row higher. Gives the height taken and
+  // the right end of the labels.
+  function pointerLabels(svg, picture, places, moved, baseY, nullX) {
+    const groups = new Map(); // the place aimed at (or null) -> its labels
+    for (const pointer of picture.pointers || []) {
+      const place = pointer.target === null ? null : places.get(pointer.target) || null;
+      let label = (moved.has(pointer.name) ? "\u2731 " : "") + pointer.name;
+      if (pointer.target === null) label += " = null";
+      else if (pointer.place !== undefined) label += " at " + pointer.place;
+      if (!groups.has(place)) groups.set(place, []);
+      groups.get(place).push({ pointer, label, width: Math.ceil(label.length * CHAR) + 14, place });
+    }
+    const placed = [...groups.entries()].map(([place, labels]) => {
+      const width = labels.reduce((sum, label) => sum + label.width, 0) + 4 * (labels.length - 1);
+      const centre = place ? place.x + place.width / 2 : nullX + width / 2;
+      return { place, labels, width, left: Math.max(PAD, centre - width / 2) };
+    });
+    placed.sort((a, b) => a.left - b.left);
+    const rows = []; // per row, the right end of the last group placed
+    for (const group of placed) {
+      let row = 0;
+      while (row < rows.length && rows[row] > group.left - 3) ++row;
+      rows[row] = group.left + group.width;
+      group.row = row;
+    }
+    for (const group of placed) {
+      const y = baseY - (group.row + 1) * (LABEL_H + 8) + 8;
+      let left = group.left;
+      group.labels.forEach(({ pointer, label, width, place }, k) => {
+        const classes = ["pointer"];
+        if (pointer.target === null) classes.push("null");
+        if (moved.has(pointer.name)) classes.push("changed");
+        const attributes = { "data-pointer": pointer.name };
+        if (pointer.target !== null) attributes["data-target"] = pointer.target;
+        const drawn = svgElement("g", Object.assign({ class: classes.join(" ") }, attributes));
+        drawn.append(svgElement("rect", { x: left, y: y, width: width, height: LABEL_H, rx: 10 }));
+        drawn.append(svgElement("text", { x: left + width / 2, y: y + 15, "text-anchor": "middle" }, label));
+        if (place) {
+          // The arrows of one node's labels meet its top a little apart.
+          const spread = Math.min(8, place.width / (2 * group.labels.length));
+          const end = place.x + place.width / 2 + (k - (group.labels.length - 1) / 2) * spread;
+          drawn.append(svgElement("line", { x1: left + width / 2, y1: y + LABEL_H, x2: end, y2: place.y - 2,
+            class: "aim", "marker-end": "url(#aim)" }));
+        }
+        svg.append(drawn);
+        left += width + 4;
+      });
+    }
+    return { height: rows.length * (LABEL_H + 8), right: Math.max(0, ...rows) };
+  }
+
+  function nodeClasses(node, picture, changed) {
+    const classes = [node.gap !== undefined ? "gap" : "node"];
+    if (node.header) classes.push("header");
+    if (node.id !== undefined && changed.changedNodes.has(node.id)) classes.push("changed");
+    return classes;
+  }
+
+  function nodeAttributes(node) {
+    return node.id !== undefined ? { "data-node": node.id } : { "data-gap": String(node.gap) };
+  }
+
+  // A chain, a ring or a buffer: one row of boxes, with the pointers above.
+  function drawRow(svg, picture, changed) {
+    const kind = picture.kind;
+    const nodes = picture.nodes;
+    const places = new Map();
+    let x = PAD;
+    const cells = kind === "buffer" || kind === "text"; // side by side, with no links
+    const layout = nodes.map((node) => {
+      const text = nodeText(node, kind);
+      const width = boxWidth(text);
+      const at = { x: x, width: width, text: text };
+      x += width + (cells ? 0 : SPACE);
+      return at;
+    });
+    if (cells) x += SPACE;
+    if (cells && nodes.length === 0) {
+      svg.append(svgElement("text", { x: PAD, y: PAD + 16, class: "small" }, "nothing yet"));
+      return { width: 300, height: PAD + 30 };
+    }
+    if (kind === "ring" && nodes.length === 0) {
+      svg.append(svgElement("text", { x: PAD, y: PAD + 16, class: "small" }, "no header yet: the ring is not made"));
+      return { width: 300, height: PAD + 30 };
+    }
+    const nullX = kind === "chain" ? x : x - SPACE;
+    // The labels first, to know how far down the row goes.
+    const probe = svgElement("g");
+    const labelsHeight = pointerLabels(probe, picture,
+      new Map(nodes.map((n, k) => [n.id, { x: layout[k].x, width: layout[k].width, y: 0 }])), changed.movedPointers, 0, nullX).height;
+    const rowY = PAD + labelsHeight + 16;
+    nodes.forEach((node, k) => {
+      box(svg, layout[k].x, rowY, layout[k].width, layout[k].text, nodeClasses(node, picture, changed), nodeAttributes(node));
+      if (node.id !== undefined) places.set(node.id, { x: layout[k].x, width: layout[k].width, y: rowY });
+      if (node.header)
+        svg.append(svgElement("text", { x: layout[k].x + layout[k].width / 2, y: rowY + BOX_H + 14,
+          "text-anchor": "middle", class: "small" }, "header"));
+      if (kind === "buffer")
+        svg.append(svgElement("text", { x: layout[k].x + layout[k].width / 2, y: rowY + BOX_H + 14,
+          "text-anchor": "middle", class: "small" }, String(k)));
+    });
+    // The gap box stands for the nodes it leaves out, so a pointer into it aims at it.
+    nodes.forEach((node, k) => {
+      if (node.gap === undefined) return;
+      for (const pointer of picture.pointers || [])
+        if (pointer.place !== undefined && !places.has(pointer.target))
+          places.set(pointer.target, { x: layout[k].x, width: layout[k].width, y: rowY });
+    });
+    const mid = rowY + BOX_H / 2;
+    let bottom = rowY + BOX_H + (kind === "buffer" || kind === "ring" ? 18 : 6);
+    if (kind === "chain") {
+      for (let k = 0; k < nodes.length; ++k) {
+        const from = layout[k].x + layout[k].width;
+        svg.append(svgElement("line", { x1: from, y1: mid, x2: from + SPACE - 2, y2: mid,
+          class: "link", "marker-end": "url(#head)" }));
+      }
+      svg.append(svgElement("text", { x: x, y: mid + 5, class: "mono" }, "null"));
+      x += 40;
+    } else if (kind === "ring" && nodes.length > 0) {
+      for (let k = 0; k + 1 < nodes.length; ++k) {
+        const from = layout[k].x + layout[k].width;
+        const to = layout[k + 1].x;
+        svg.append(svgElement("line", { x1: from, y1: mid - 6, x2: to - 2, y2: mid - 6,
+          class: "link", "marker-end": "url(#head)" }));
+        svg.append(svgElement("line", { x1: to, y1: mid + 6, x2: from + 2, y2: mid + 6,
+          class: "link", "marker-end": "url(#head)" }));
+      }
+      // Round from the last node back to the header, both ways.
+      const last = layout[nodes.length - 1];
+      const first = layout[0];
+      const low = bottom + 4;
+      const right = last.x + last.width;
+      svg.append(svgElement("path", {
+        d: `M${right},${mid} h14 V${low} H${first.x - 8} V${mid} h6`,
+        class: "link", "marker-start": "url(#head)", "marker-end": "url(#head)" }));
+      svg.append(svgElement("text", { x: first.x, y: low + 15, class: "small" },
+        "round the ring: the last node \u2194 the header"));
+      bottom = low + 22;
+      x = Math.max(x, right + 24);
+    }
+    const labels = pointerLabels(svg, picture, places, changed.movedPointers, rowY - 16, nullX);
+    return { width: Math.max(x, labels.right, 300) + PAD, height: bottom + variablesHeight(svg, picture, changed, bottom) + PAD };
+  }
+
+  // A stack: a column of cells, the bottom one lowest, `top` beside its cell.
+  function drawColumn(svg, picture, changed) {
+    const nodes = picture.nodes;
+    const texts = nodes.map((node) => nodeText(node, picture.kind));
+    const width = Math.max(60, ...texts.map(boxWidth));
+    const left = PAD + 44;
+    const height = Math.max(1, nodes.length) * BOX_H;
+    const places = new Map();
+    nodes.forEach((node, k) => {
+      const y = PAD + height - (k + 1) * BOX_H;
+      box(svg, left, y, width, texts[k], nodeClasses(node, picture, changed), nodeAttributes(node));
+      svg.append(svgElement("text", { x: left - 6, y: y + BOX_H / 2 + 4, "text-anchor": "end", class: "small" },
+        "[" + k + "]"));
+      if (node.id !== undefined) places.set(node.id, { y: y + BOX_H / 2 });
+    });
+    if (nodes.length === 0) {
+      svg.append(svgElement("rect", { x: left, y: PAD, width: width, height: BOX_H, class: "link",
+        "stroke-dasharray": "4 3" }));
+      svg.append(svgElement("text", { x: left + width / 2, y: PAD + BOX_H / 2 + 5, "text-anchor": "middle",
+        class: "small" }, "empty"));
+    }
+    let y = PAD;
+    for (const pointer of picture.pointers || []) {
+      const place = pointer.target === null ? null : places.get(pointer.target);
+      const label = (changed.movedPointers.has(pointer.name) ? "\u2731 " : "") + pointer.name +
+        (pointer.target === null ? " = -1 (empty)" : pointer.place !== undefined ? " at " + pointer.place : "");
+      const labelWidth = Math.ceil(label.length * CHAR) + 14;
+      const x = left + width + 40;
+      const labelY = place ? place.y - LABEL_H / 2 : y;
+      const classes = ["pointer"];
+      if (pointer.target === null) classes.push("null");
+      if (changed.movedPointers.has(pointer.name)) classes.push("changed");
+      const attributes = { "data-pointer": pointer.name };
+      if (pointer.target !== null) attributes["data-target"] = pointer.target;
+      const group = svgElement("g", Object.assign({ class: classes.join(" ") }, attributes));
+      group.append(svgElement("rect", { x: x, y: labelY, width: labelWidth, height: LABEL_H, rx: 10 }));
+      group.append(svgElement("text", { x: x + labelWidth / 2, y: labelY + 15, "text-anchor": "middle" }, label));
+      if (place)
+        group.append(svgElement("line", { x1: x, y1: place.y, x2: left + width + 2, y2: place.y,
+          class: "aim", "marker-end": "url(#aim)" }));
+      svg.append(group);
+      y += LABEL_H + 6;
+    }
+    const bottom = PAD + Math.max(height, y - PAD);
+    return { width: left + width + 300, height: bottom + variablesHeight(svg, picture, changed, bottom + 8) + PAD + 8 };
+  }
+
+  // The other named values drawn with a structure, such as the tagged stack's flag.
+  function variablesHeight(svg, picture, changed, top) {
+    const variables = picture.variables || [];
+    variables.forEach((variable, k) => {
+      const mark = changed.changedVariables.has(variable.name);
+      svg.append(svgElement("text", { x: PAD, y: top + 16 + k * 20, class: mark ? "mono changed" : "mono",
+        "font-weight": mark ? "700" : "400" },
+        (mark ? "\u2731 " : "") + variable.name + " = " + shown(variable.value)));
+    });
+    return variables.length * 20 + (variables.length > 0 ? 8 : 0);
+  }
+
+  function drawStructures(index) {
+    const step = steps[index];
+    const pane = document.getElementById("drawings");
+    pane.replaceChildren();
+    const pictures = step.structures || [];
+    if (pictures.length === 0) pane.append(element("p", {}, "This step draws no structure."));
+    pictures.forEach((picture, k) => {
+      const figure = element("figure");
+      const svg = svgElement("svg", { role: "img", "aria-labelledby": "drawing-title-" + k,
+        "data-structure": picture.name, "data-kind": picture.kind });
+      svg.append(svgElement("title", { id: "drawing-title-" + k }, shown(step.text)));
+      arrowMarker(svg);
+      const changed = changes(picture, index > 0 ? pictureBefore(index, picture.name) : null);
+      const size = picture.kind === "stack" || picture.kind === "tagged_stack"
+        ? drawColumn(svg, picture, changed) : drawRow(svg, picture, changed);
+      svg.setAttribute("width", String(Math.ceil(size.width)));
+      svg.setAttribute("height", String(Math.ceil(size.height)));
+      figure.append(element("figcaption", {}, picture.name + " (" + picture.kind.replace("_", " ") + ")"), svg);
+      pane.append(figure);
+    });
+  }
+
+  // ---- The step's words and the dialogue --------------------------------------------
+
+  function showWords(step) {
+    const phase = trace.phases[step.phase_index];
+    document.getElementById("phase").textContent = shown(phase ? phase.title : step.phase);
+    const elided = document.getElementById("elided");
+    elided.hidden = !(step.left_out_before > 0);
+    elided.textContent = "\u2026 " + count(step.left_out_before || 0) + " steps left out \u2026";
+    document.getElementById("text").textContent = shown(step.text);
+    let where = step.file + ":" + step.line + ", in " + step.function;
+    if (phase) where += "; step " + count(step.number_in_phase) + " of the phase's " + count(phase.steps_taken);
+    document.getElementById("where").textContent = where;
+    const table = document.getElementById("values");
+    const body = table.tBodies[0];
+    body.replaceChildren();
+    if (step.operation) {
+      const row = element("tr");
+      row.append(element("td", {}, "operation"), element("td", {}, shown(step.operation)));
+      body.append(row);
+    }
+    for (const value of step.values || []) {
+      const row = element("tr");
+      row.append(element("td", {}, shown(value.name)), element("td", {}, shown(value.value)));
+      body.append(row);
+    }
+    table.classList.toggle("empty", body.rows.length === 0);
+  }
+
+  function showDialogue(index) {
+    const screen = document.getElementById("screen");
+    screen.replaceChildren();
+    // At the last step, what the program wrote after it too: its result, as a rule.
+    const last = index === steps.length - 1;
+    let after = false;
+    for (const entry of trace.dialogue || []) {
+      if (entry.before_step > index) {
+        if (!last) break;
+        if (!after) screen.append(element("span", { class: "left-out" }, "\u2014 after the last step \u2014\n"));
+        after = true;
+      }
+      const text = longText(entry.line);
+      if (entry.left_out !== undefined) {
+        screen.append(element("span", { class: "left-out" },
+          "\u2026 " + count(entry.left_out) + " more stretches of the dialogue \u2026\n"));
+        continue;
+      }
+      const holder = entry.stream === "in" ? element("kbd") : element("span", { class: "out" });
+      holder.append(shown(text.head, true));
+      if (text.left_out > 0) {
+        holder.append(element("span", { class: "left-out" }, "...(" + text.left_out + " bytes)..."));
+        holder.append(shown(text.tail, true));
+      }
+      screen.append(holder);
+    }
+    if (screen.childNodes.length === 0)
+      screen.append(element("span", { class: "left-out" }, "(nothing yet)"));
+    screen.scrollTop = screen.scrollHeight;
+  }
+
+  // ---- Moving through the steps -----------------------------------------------------
+
+  const slider = document.getElementById("slider");
+  const position = document.getElementById("position");
+  const buttons = ["first", "back", "next", "last"].map((id) => document.getElementById(id));
+  slider.max = String(Math.max(0, steps.length - 1));
+
+  function show(index) {
+    if (steps.length === 0) {
+      position.textContent = "no steps";
+      document.getElementById("text").textContent = "The run took no step.";
+      buttons.forEach((button) => { button.disabled = true; });
+      slider.disabled = true;
+      showDialogue(0);
+      return;
+    }
+    current = Math.min(Math.max(0, index), steps.length - 1);
+    const step = steps[current];
+    slider.value = String(current);
+    position.textContent = "step " + (current + 1) + " of " + steps.length;
+    buttons[0].disabled = buttons[1].disabled = current === 0;
+    buttons[2].disabled = buttons[3].disabled = current === steps.length - 1;
+    showWords(step);
+    drawStructures(current);
+    highlightLine(step);
+    showDialogue(current);
+    const fragment = "#step=" + (current + 1);
+    if (location.hash !== fragment) history.replaceState(null, "", fragment);
+  }
+
+  function fromFragment() {
+    const match = /^#step=(\d+)$/.exec(location.hash);
+    return match ? Number(match[1]) - 1 : 0;
+  }
+
+  buttons[0].addEventListener("click", () => show(0));
+  buttons[1].addEventListener("click", () => show(current - 1));
+  buttons[2].addEventListener("click", () => show(current + 1));
+  buttons[3].addEventListener("click", () => show(steps.length - 1));
+  slider.addEventListener("input", () => show(Number(slider.value)));
+  window.addEventListener("hashchange", () => show(fromFragment()));
+  document.addEventListener("keydown", (event) => {
+    // The slider moves itself with these keys; a key with a modifier is the browser's.
+    if (event.target === slider || event.altKey || event.ctrlKey || event.metaKey) return;
+    const moves = { ArrowRight: current + 1, ArrowLeft: current - 1, Home: 0, End: steps.length - 1 };
+    if (!(event.key in moves)) return;
+    event.preventDefault();
+    show(moves[event.key]);
+  });
+
+  document.title = trace.program + ": the run, step by step";
+  show(fromFragment());
+})();
