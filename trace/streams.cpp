@@ -1,8 +1,8 @@
 #include "streams.h"
 
+#include "standard_streams.h"
 #include "trace.h"
 
-#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <ctime>
@@ -268,20 +268,7 @@ bool write_to_standard_error(const std::string& text)
     sigaddset(&held, SIGXFSZ);
     sigprocmask(SIG_BLOCK, &held, &before);
     sigpending(&pending_before);
-    const char* bytes = text.data();
-    std::size_t left = text.size();
-    bool written_all = true;
-    while (left > 0) {
-        const ssize_t sent = write(STDERR_FILENO, bytes, left);
-        if (sent < 0 && errno == EINTR)
-            continue;
-        if (sent <= 0) {
-            written_all = false;
-            break;
-        }
-        bytes += sent;
-        left -= static_cast<std::size_t>(sent);
-    }
+    const bool written_all = write_to_standard_error(text.data(), text.size());
     for (const int signal_number : {SIGPIPE, SIGXFSZ}) {
         sigset_t one;
         sigemptyset(&one);

@@ -29,6 +29,7 @@ const text_keeper& phase_output();
 bool dialogue_line_open();
 void dialogue_line_ended();
 
-// Writes to standard error. A failure (full, closed, its reader gone, over a size limit)
-// kills nothing: SIGPIPE and SIGXFSZ are held off, and false comes back.
+// Writes to standard error through the console's one writer. A failure (full, closed,
+// its reader gone, over a size limit) kills nothing: SIGPIPE and SIGXFSZ are held off,
+// and false comes back.
 bool write_to_standard_error(const std::string& text);
