@@ -31,7 +31,7 @@ public:
     structure_picture picture(const std::size_t* numbers, const std::string& cells,
                               const std::vector<noted_pointer>& pointers) const override
     {
-        structure_picture picture{structure_kind::stack, name_, {}, {}, {}, 0};
+        structure_picture picture{structure_kind::stack, name_, {}, {}, {}, 0, {}};
         std::vector<noted_pointer> with_top = pointers;
         with_top.push_back(
             {"top", serial(), numbers[1] > numbers[0] ? numbers[1] - numbers[0] - 1 : noted_pointer::null});

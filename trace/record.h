@@ -86,7 +86,7 @@ struct picture_node {
 struct picture_pointer {
     std::string name;
     std::optional<std::string> target; // the node's id; none for null
-    std::string place;                 // for a node left out in a gap: "node 170,001 of 333,334"
+    std::string place; // for a node left out in a gap: "node 170,001 of 333,334"; "not reached"
 };
 
 struct structure_picture {
@@ -96,6 +96,7 @@ struct structure_picture {
     std::vector<picture_pointer> pointers;
     std::vector<named_value> variables; // drawn with it, as the tagged stack's u_f
     std::size_t count = 0;              // the nodes or cells it holds, gaps included
+    std::string end;                    // for a list whose links run in a circle: "… link to node 7 again"
 };
 
 // A picture is shared by every step at which its structure stood unchanged.
