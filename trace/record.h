@@ -9,6 +9,8 @@
 // docs/trace-format.md is this record written as JSON, field for field.
 #pragma once
 
+#include "ends_keeper.h"
+
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -46,14 +48,11 @@ class text_keeper {
 public:
     void add(const char* bytes, std::size_t count);
     long_text kept() const;
-    void kept_into(long_text& text) const; // the same, in the room that `text` has
-    std::size_t length() const { return length_; }
-    void clear() { length_ = 0; }
+    std::size_t length() const { return bytes_.count(); }
+    void clear() { bytes_.clear(); }
 
 private:
-    char head_[2 * long_text::end] = {}; // the first bytes
-    char last_[long_text::end] = {};     // the last bytes, once the text is longer than head_
-    std::size_t length_ = 0;
+    ends_keeper<char, long_text::end, long_text::end> bytes_;
 };
 
 // A value a step read or wrote, as the terminal view draws it: a number in decimal, a
