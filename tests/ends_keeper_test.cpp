@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -46,12 +48,19 @@ TEST_P(ends_keeper_of, keeps_the_first_and_the_last)
     const keeper_row& row = GetParam();
     ends_keeper<std::size_t, 3, 2> three_and_two;
     ends_keeper<std::size_t, 2, 2, 6> two_whole_to_6;
+    ends_keeper<std::size_t, 3, 2> in_pieces;
+    std::vector<std::size_t> all(row.items);
     for (std::size_t k = 0; k < row.items; ++k) {
+        all[k] = k;
         three_and_two.add(k);
         two_whole_to_6.next() = k; // filled in place, as a step is
         two_whole_to_6.taken();
     }
+    // At once, in pieces of 1, 2, 3, ... items, as the bytes of the dialogue come.
+    for (std::size_t from = 0, piece = 1; from < row.items; from += piece, ++piece)
+        in_pieces.add_all(all.data() + from, std::min(piece, row.items - from));
     EXPECT_EQ(kept(three_and_two), row.kept_as_three_and_two);
+    EXPECT_EQ(kept(in_pieces), row.kept_as_three_and_two);
     EXPECT_EQ(kept(two_whole_to_6), row.kept_as_two_whole_to_6);
     EXPECT_EQ(three_and_two.count(), row.items);
     EXPECT_EQ(three_and_two.left_out(), row.items > 5 ? row.items - 5 : 0);

@@ -30,10 +30,29 @@ public:
     }
     void clear() { count_ = 0; }
 
-    // Counts `n` items past the head that come and go unkept: the ring's room_for_last
-    // items that follow them are the last whichever they are. Only for a run that goes
-    // on by at least that many.
-    void pass_over(std::size_t n) { count_ += n; }
+    // Adds n items at once, copying only those that can be kept: of a long run past the
+    // head, its last room_for_last.
+    void add_all(const Item* items, std::size_t n)
+    {
+        const std::size_t to_head = count_ < head ? std::min(n, head - count_) : 0;
+        std::copy(items, items + to_head, first_ + count_);
+        items += to_head;
+        n -= to_head;
+        count_ += to_head;
+        if (n > room_for_last) {
+            items += n - room_for_last;
+            count_ += n - room_for_last;
+            n = room_for_last;
+        }
+        while (n > 0) {
+            const std::size_t at = (count_ - head) % room_for_last;
+            const std::size_t piece = std::min(n, room_for_last - at);
+            std::copy(items, items + piece, last_ + at);
+            items += piece;
+            n -= piece;
+            count_ += piece;
+        }
+    }
 
     std::size_t count() const { return count_; }
     bool cut() const { return count_ > whole; }

@@ -10,20 +10,7 @@ long_text keep_text(const char* text, std::size_t length)
     return keeper.kept();
 }
 
-void text_keeper::add(const char* bytes, std::size_t count)
-{
-    // Of a long piece past the head only its last bytes can be kept: the rest is counted.
-    constexpr std::size_t room = decltype(bytes_)::room_for_last;
-    for (; count > 0 && bytes_.count() < long_text::end; --count)
-        bytes_.add(*bytes++);
-    if (count > room) {
-        bytes_.pass_over(count - room);
-        bytes += count - room;
-        count = room;
-    }
-    for (; count > 0; --count)
-        bytes_.add(*bytes++);
-}
+void text_keeper::add(const char* bytes, std::size_t count) { bytes_.add_all(bytes, count); }
 
 long_text text_keeper::kept() const
 {

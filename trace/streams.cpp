@@ -71,7 +71,7 @@ private:
         return nullptr;
     }
 
-    stretch& open() { return made_.next(); }
+    stretch& open() { return *open_; }
 
     void begin(dialogue_entry::stream from)
     {
@@ -84,9 +84,11 @@ private:
 
     void complete()
     {
-        if (open().text.length() > 0)
-            made_.taken();
-        open().text.clear();
+        if (open().text.length() == 0)
+            return;
+        made_.taken();
+        open_ = &made_.next();
+        open_->text.clear();
     }
 
     // The stretches made since the last step shown go into the record.
@@ -101,11 +103,13 @@ private:
                 into.push_back({dialogue_entry::stream::out, {}, into.back().read_before, 0, left_out});
             });
         made_.clear();
-        open().text.clear();
+        open_ = &made_.next();
+        open_->text.clear();
         before_step_ = recording->steps.size();
     }
 
     ends_keeper<stretch, 10, 10> made_;
+    stretch* open_ = &made_.next(); // in made_'s room for the next stretch
     std::size_t before_step_ = 0;
 };
 

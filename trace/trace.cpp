@@ -135,7 +135,7 @@ std::string drawn_value(const captured_value& value)
     case captured_value::kind::text:
         return quoted_text(*value.text);
     case captured_value::kind::word:
-        return static_cast<const char*>(value.pointer);
+        return value.text != nullptr ? value.text->head : static_cast<const char*>(value.pointer);
     case captured_value::kind::address:
         break;
     }
