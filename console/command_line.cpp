@@ -83,11 +83,11 @@ void show_help(const program_description& program)
                  " 0  if all went well,\n";
     if (program.early_end != nullptr)
         std::cout << " 1  if " << program.early_end << ",\n"
-                  << "    or if reading standard input, writing standard output or allocating\n"
-                     "    memory failed,\n";
+                  << "    or if reading standard input, writing standard output or a trace's\n"
+                     "    FILE, or allocating memory failed,\n";
     else
-        std::cout << " 1  if reading standard input, writing standard output or allocating\n"
-                     "    memory failed,\n";
+        std::cout << " 1  if reading standard input, writing standard output or a trace's FILE,\n"
+                     "    or allocating memory failed,\n";
     std::cout << " 2  if the command line was wrong, or a trace's FILE could not be opened.\n";
 }
 
