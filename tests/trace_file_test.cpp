@@ -116,7 +116,7 @@ const std::vector<fault_row> fault_rows = {
      connection::pipe,
      connection::pipe,
      connection::pipe,
-     20 * 512},
+     rlim_t{20} * 512},
     {"fifo_whose_reader_goes",
      {"--trace-html=FILE"},
      before::fifo_read_a_bit,
@@ -295,18 +295,22 @@ TEST_P(trace_file_fault, leaves_file_whole_or_as_it_was)
 
     // The reader takes 100 bytes of the page, when they come, and goes: the program's
     // writes that follow find no reader. It opens before the program starts, as a reader
-    // that is there already.
+    // that is there already, and goes at the latest when the run has ended.
     int reader = -1;
+    int run_ended[2] = {-1, -1};
     std::thread reading;
     if (row.file_before == before::fifo_read_a_bit) {
         reader = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         ASSERT_GE(reader, 0) << std::strerror(errno);
-        reading = std::thread([reader] {
+        ASSERT_EQ(pipe2(run_ended, O_CLOEXEC), 0) << std::strerror(errno);
+        reading = std::thread([reader, stop = run_ended[0]] {
             std::size_t taken = 0;
             char bytes[100];
             while (taken < sizeof bytes) {
-                pollfd ready{reader, POLLIN, 0};
-                poll(&ready, 1, -1);
+                pollfd ready[2] = {{reader, POLLIN, 0}, {stop, POLLIN, 0}};
+                poll(ready, 2, -1);
+                if (ready[1].revents != 0)
+                    break;
                 const ssize_t got = read(reader, bytes, sizeof bytes - taken);
                 if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR))
                     break;
@@ -324,8 +328,11 @@ TEST_P(trace_file_fault, leaves_file_whole_or_as_it_was)
     setup.error = row.error;
     setup.file_size = row.file_size;
     const outcome run = run_program("numchain", row.typed, setup);
-    if (reading.joinable())
+    if (reading.joinable()) {
+        close(run_ended[1]);
         reading.join();
+        close(run_ended[0]);
+    }
 
     ASSERT_FALSE(run.timed_out);
     EXPECT_EQ(run.status, row.status);

@@ -278,9 +278,11 @@ class trace_page(unittest.TestCase):
         kept = [entry["line"] for entry in record["dialogue"] if "line" in entry]
         if len(kept) == len(record["dialogue"]) and all("text" in line for line in kept):  # none left out
             self.assertEqual(last["output"], shown_output(plain.stdout), where + ": the dialogue at the end")
-        else:  # its last line, the result, stands at the end all the same
-            result = shown_output(plain.stdout).rstrip("\n").rsplit("\n", 1)[-1]
-            self.assertTrue(last["output"].rstrip("\n").endswith(result), "%s: the dialogue ends %r, not with %r"
+        else:  # the last stretch written, the result, stands at the end all the same
+            line = [entry["line"] for entry in record["dialogue"] if entry.get("stream") == "out"][-1]
+            result = shown(line["text"]) if "text" in line else "%s...(%d bytes)...%s" % (
+                shown(line["head"]), line["left_out"], shown(line["tail"]))
+            self.assertTrue(last["output"].endswith(result), "%s: the dialogue ends %r, not with %r"
                             % (where, last["output"][-80:], result))
         if len(steps) > 1:
             body.send_keys(Keys.ARROW_LEFT)
