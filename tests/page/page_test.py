@@ -62,6 +62,9 @@ const root = document.documentElement;
 return {
   line: line === null ? null : Number(line.dataset.line),
   current: document.querySelectorAll('[aria-current="step"]').length,
+  work: [...document.querySelectorAll('#listing .line.work')].map((e) => Number(e.dataset.line)),
+  dimmed: line !== null && line.classList.contains('trace-own'),
+  trace_own: document.querySelectorAll('#listing .line.trace-own').length,
   file: tab === null ? null : tab.textContent,
   position: document.getElementById('position').textContent,
   slider: Number(slider.value), max: Number(slider.max), hash: location.hash,
@@ -196,6 +199,10 @@ class trace_page(unittest.TestCase):
         self.assertEqual(state["hash"], "#step=%d" % (index + 1), where)
         self.assertEqual(state["current"], 1, where + ": one line highlighted")
         self.assertEqual((state["file"], state["line"]), (step["file"], step["line"]), where)
+        self.assertEqual(state["work"], list(range(step["line"] + 1, step["last_line"] + 1)),
+                         where + ": the rest of the step's statements marked")
+        self.assertFalse(state["dimmed"], where + ": the step names a line of the trace's own")
+        self.assertGreater(state["trace_own"], 0, where + ": the trace's own lines dimmed")
         self.assertEqual(state["text"], shown(step["text"]), where)
         left_out = step["left_out_before"]
         self.assertEqual(state["elided"], "\u2026 %s steps left out \u2026" % count(left_out) if left_out else "",
@@ -248,7 +255,7 @@ class trace_page(unittest.TestCase):
         # The JSON is the terminal view's record: the same phases and steps, the same texts.
         with open(record_file, encoding="utf-8") as file:
             record = json.load(file)
-        self.assertEqual((record["format"], record["program"]), (1, program), where)
+        self.assertEqual((record["format"], record["program"]), (2, program), where)
         steps = record["steps"]
         self.assertGreater(len(steps), 0, where)
         lines, phases, markers = terminal_steps(traced.stderr)
