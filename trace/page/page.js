@@ -455,12 +455,13 @@
         if (!after) screen.append(element("span", { class: "left-out" }, "\u2014 after the last step \u2014\n"));
         after = true;
       }
-      const text = longText(entry.line);
+      // A marker of stretches left out has no line of its own.
       if (entry.left_out !== undefined) {
         screen.append(element("span", { class: "left-out" },
           "\u2026 " + count(entry.left_out) + " more stretches of the dialogue \u2026\n"));
         continue;
       }
+      const text = longText(entry.line);
       const holder = entry.stream === "in" ? element("kbd") : element("span", { class: "out" });
       holder.append(shown(text.head, true));
       if (text.left_out > 0) {
