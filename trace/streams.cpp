@@ -18,7 +18,7 @@ trace_record* recording = nullptr;
 
 // The dialogue as stretches of each stream, up to a line end, to where the other stream
 // takes over, or to the next step. Of the stretches made between two steps shown, the
-// first and the last 10 are kept. One stretch is open at a time, filled in its room.
+// first and the last 10 are kept. One stretch is open at a time.
 class dialogue_keeper {
 public:
     void add(dialogue_entry::stream from, const char* bytes, std::size_t count)
@@ -69,7 +69,7 @@ private:
         return nullptr;
     }
 
-    stretch& open() { return *open_; }
+    stretch& open() { return open_; }
 
     void begin(dialogue_entry::stream from)
     {
@@ -84,9 +84,8 @@ private:
     {
         if (open().text.length() == 0)
             return;
-        made_.taken();
-        open_ = &made_.next();
-        open_->text.clear();
+        made_.add(open_);
+        open_.text.clear();
     }
 
     // The stretches made since the last step shown go into the record.
@@ -101,13 +100,11 @@ private:
                 into.push_back({dialogue_entry::stream::out, {}, into.back().read_before, 0, left_out});
             });
         made_.clear();
-        open_ = &made_.next();
-        open_->text.clear();
         before_step_ = recording->steps.size();
     }
 
     ends_keeper<stretch, 10, 10> made_;
-    stretch* open_ = &made_.next(); // in made_'s room for the next stretch
+    stretch open_; // the stretch being made, empty between two
     std::size_t before_step_ = 0;
 };
 
