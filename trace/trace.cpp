@@ -119,8 +119,6 @@ std::vector<std::string> value_names(const char* arguments)
     for (std::string& name : names) {
         if (name.rfind("shown_as{\"", 0) == 0)
             name = name.substr(10, name.find('"', 10) - 10);
-        else if (name == "written()")
-            name = "written";
     }
     return names;
 }
