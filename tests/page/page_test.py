@@ -212,6 +212,9 @@ def start_browser(folder):
     options.binary_location = CHROMIUM
     for argument in ("--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
                      "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                     # The walks by the address go through hundreds of steps in a few
+                     # seconds, faster than the browser lets a page navigate unless told.
+                     "--disable-ipc-flooding-protection",
                      "--user-data-dir=" + os.path.join(folder, "profile")):
         options.add_argument(argument)
     if os.geteuid() == 0:
