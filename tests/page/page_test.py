@@ -106,6 +106,9 @@ const anyChange = document.querySelector('#drawings figure:not([hidden]) [data-c
 return {
   line: line === null ? null : Number(line.dataset.line),
   current: document.querySelectorAll('[aria-current="step"]').length,
+  work: [...document.querySelectorAll('#listing .line.work')].map((e) => Number(e.dataset.line)),
+  dimmed: line !== null && line.classList.contains('trace-own'),
+  trace_own: document.querySelectorAll('#listing .line.trace-own').length,
   file: tab === null ? null : tab.textContent,
   position: document.getElementById('position').textContent,
   slider: Number(slider.value), max: Number(slider.max), hash: location.hash,
@@ -120,7 +123,12 @@ return {
     gap_texts: [...svg.querySelectorAll('[data-gap]')].map((e) => e.textContent),
     pointers: [...svg.querySelectorAll('[data-pointer]')].map(
       (e) => [e.dataset.pointer, e.getAttribute('data-target')]),
+    changed_nodes: [...svg.querySelectorAll('[data-node][data-changed]')].map((e) => e.dataset.node),
+    moved_pointers: [...svg.querySelectorAll('[data-pointer][data-changed]')].map((e) => e.dataset.pointer),
+    removed: [...svg.querySelectorAll('[data-removed]')].map((e) => [e.dataset.removed, e.textContent]),
   })),
+  changed_values: [...document.querySelectorAll('#values tr[data-changed] td:first-child')].map(
+    (e) => e.textContent),
   output: [...document.querySelectorAll('#screen .out')].map((e) => e.textContent).join(''),
   outside: outside,
   together: !stripShown || !anyChange ? null : stripLine !== null && stripLine.dataset.line === String(line.dataset.line) &&
@@ -301,6 +309,10 @@ class trace_page(unittest.TestCase):
         self.assertEqual(state["hash"], "#step=%d" % (index + 1), where)
         self.assertEqual(state["current"], 1, where + ": one line highlighted")
         self.assertEqual((state["file"], state["line"]), (step["file"], step["line"]), where)
+        self.assertEqual(state["work"], list(range(step["line"] + 1, step["last_line"] + 1)),
+                         where + ": the rest of the step's statements marked")
+        self.assertFalse(state["dimmed"], where + ": the step names a line of the trace's own")
+        self.assertGreater(state["trace_own"], 0, where + ": the trace's own lines dimmed")
         self.assertEqual(state["text"], shown(step["text"]), where)
         left_out = step["left_out_before"]
         self.assertEqual(state["elided"], "\u2026 %s steps left out \u2026" % count(left_out) if left_out else "",
@@ -319,6 +331,15 @@ class trace_page(unittest.TestCase):
             self.assertEqual(drawing["gap_texts"], ["\u2026 %s %s \u2026" % (count(g), unit) for g in gaps], at)
             self.assertEqual(sorted(drawing["pointers"], key=repr),
                              sorted(([p["name"], p["target"]] for p in picture["pointers"]), key=repr), at)
+            # What changed, as the record says: marked, and what was taken away drawn as a ghost.
+            change = next((c for c in step.get("changes", []) if c["structure"] == picture["name"]), {})
+            self.assertEqual(sorted(drawing["changed_nodes"]), sorted(change.get("nodes", [])), at + ": nodes marked")
+            self.assertEqual(sorted(drawing["moved_pointers"]), sorted(change.get("pointers", [])),
+                             at + ": pointers marked")
+            self.assertEqual(drawing["removed"], [[cell["id"], "popped '%s'" % shown(cell["value"])]
+                                                  for cell in change.get("removed", [])], at + ": the ghosts")
+        self.assertEqual(state["changed_values"], ["\u2731 " + shown(v["name"]) for v in step["values"] if v["changed"]],
+                         where + ": the values marked")
         self.assertEqual(state["outside"], [], where + ": changes outside their drawing's box")
 
     def expect_nothing_fetched_and_no_error(self, page, where):
@@ -345,6 +366,33 @@ class trace_page(unittest.TestCase):
             with self.subTest(row=name):
                 self.check_row(PROGRAM, name, typed, screenshots=row == len(rows) - 1)
 
+    def test_each_kind_of_change_shown(self):
+        """A row per kind of change the page marks: each must be in the record of its run,
+        so that the walks above, which check the marks against the record at every step,
+        see it. (The walks check the marks; this table makes sure there is one to check.)"""
+        if LONG:
+            self.skipTest("with the short rows")
+        # (program, what is typed, the kind, whether a step of the record holds it)
+        kinds = [
+            ("rpntoalg", b"12+3*\n", "a ghost after a pop",
+             lambda step: any(c.get("removed") for c in step.get("changes", []))),
+            ("algtorpn", b"2*(3+4)\n", "a ghost after a pop",
+             lambda step: any(c.get("removed") for c in step.get("changes", []))),
+            ("numchain", b"999\n1\n", "a value marked", lambda step: any(v["changed"] for v in step["values"])),
+            ("numchain", b"999\n1\n", "a value not marked", lambda step: any(not v["changed"] for v in step["values"])),
+            ("numring", b"1 999 -1\n1 -1\n", "a node marked",
+             lambda step: any(c.get("nodes") for c in step.get("changes", []))),
+            ("rpnsplit", b"12+3*\n", "a pointer marked",
+             lambda step: any(c.get("pointers") for c in step.get("changes", []))),
+        ]
+        for program, typed, kind, holds in kinds:
+            if program != PROGRAM:
+                continue
+            with self.subTest(kind=kind):
+                _, record, _ = self.make_page(program, "kind", typed)
+                self.assertTrue(any(holds(step) for step in record["steps"]), "%s %r: %s" % (program, typed, kind))
+                self.check_row(program, "kind", typed, screenshots=False)
+
     def make_page(self, program, name, typed):
         """Runs the program with the trace's three views; gives the page and the record."""
         where = "%s %s" % (program, name)
@@ -358,7 +406,7 @@ class trace_page(unittest.TestCase):
         # The JSON is the terminal view's record: the same phases and steps, the same texts.
         with open(record_file, encoding="utf-8") as file:
             record = json.load(file)
-        self.assertEqual((record["format"], record["program"]), (1, program), where)
+        self.assertEqual((record["format"], record["program"]), (2, program), where)
         steps = record["steps"]
         self.assertGreater(len(steps), 0, where)
         lines, phases, markers = terminal_steps(traced.stderr)

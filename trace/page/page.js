@@ -79,11 +79,28 @@
   const files = new Map(); // base name -> { tab, lines: [line elements] , block }
   let highlighted = null;
 
+  // The trace's own lines, drawn dimmed: its calls, which may run on over several lines,
+  // and the watches.
+  function traceOwnLines(texts) {
+    const own = new Set();
+    let open = 0;
+    texts.forEach((text, k) => {
+      const code = text.replace(/"(\\.|[^"\\])*"|'(\\.|[^'\\])*'/g, '""');
+      if (open === 0 && !/^\s*(TRACE(_PHASE)?\(|const watched_)/.test(code)) return;
+      own.add(k + 1);
+      open += (code.match(/\(/g) || []).length - (code.match(/\)/g) || []).length;
+      if (open < 0) open = 0;
+    });
+    return own;
+  }
+
   for (const source of sources) {
     const block = element("div", { class: "file", role: "tabpanel", "aria-label": source.name });
     const lines = [];
-    shown(source.text, true).replace(/\n$/, "").split("\n").forEach((line, k) => {
-      const row = element("div", { class: "line", "data-line": String(k + 1) });
+    const texts = shown(source.text, true).replace(/\n$/, "").split("\n");
+    const own = traceOwnLines(texts);
+    texts.forEach((line, k) => {
+      const row = element("div", { class: own.has(k + 1) ? "line trace-own" : "line", "data-line": String(k + 1) });
       row.append(element("span", { class: "number", "aria-hidden": "true" }, String(k + 1)),
                  element("span", { class: "source" }, line === "" ? " " : line));
       block.append(row);
@@ -104,8 +121,11 @@
     }
   }
 
+  // The statements that did the step's work, line to last_line: the first is the
+  // current line, the rest marked with it.
   function highlightLine(step) {
     if (highlighted !== null) highlighted.removeAttribute("aria-current");
+    for (const marked of listing.querySelectorAll(".line.work")) marked.classList.remove("work");
     highlighted = null;
     const file = files.get(step.file);
     if (file === undefined) return;
@@ -113,8 +133,10 @@
     const line = file.lines[step.line - 1];
     if (line === undefined) return;
     line.setAttribute("aria-current", "step");
+    for (let k = step.line; k < (step.last_line || step.line); ++k)
+      if (file.lines[k] !== undefined) file.lines[k].classList.add("work");
     highlighted = line;
-    showStrip(file.lines, step.line);
+    showStrip(file.lines, step.line, step.last_line || step.line);
     // Into view inside the listing alone: the page itself does not move.
     const top = line.offsetTop - listing.offsetTop;
     if (top < listing.scrollTop || top + line.offsetHeight > listing.scrollTop + listing.clientHeight)
@@ -128,10 +150,10 @@
   const header = document.querySelector("header");
   const STRIP_AROUND = 3;
 
-  function showStrip(lines, number) {
+  function showStrip(lines, number, lastNumber) {
     strip.replaceChildren();
     const from = Math.max(1, number - STRIP_AROUND);
-    const to = Math.min(lines.length, number + STRIP_AROUND);
+    const to = Math.min(lines.length, lastNumber + STRIP_AROUND);
     for (let k = from; k <= to; ++k) {
       const row = lines[k - 1].cloneNode(true);
       row.removeAttribute("aria-current");
@@ -157,31 +179,11 @@
     return "\u2026 " + count(node.gap) + (kind === "text" ? " bytes" : " nodes") + " \u2026";
   }
 
-  // The picture of the same structure at the step shown before this one, to tell what
-  // changed.
-  function pictureBefore(index, name) {
-    for (let k = index - 1; k >= 0; --k) {
-      const found = (steps[k].structures || []).find((s) => s.name === name);
-      if (found !== undefined) return found;
-    }
-    return null;
-  }
-
-  function changes(picture, before) {
-    const changedNodes = new Set();
-    const movedPointers = new Set();
-    const changedVariables = new Set();
-    if (before === null) return { changedNodes, movedPointers, changedVariables };
-    const values = new Map(before.nodes.filter((n) => n.id !== undefined).map((n) => [n.id, n.value]));
-    for (const node of picture.nodes)
-      if (node.id !== undefined && values.get(node.id) !== node.value) changedNodes.add(node.id);
-    const targets = new Map((before.pointers || []).map((p) => [p.name, p.target]));
-    for (const pointer of picture.pointers || [])
-      if (targets.get(pointer.name) !== pointer.target) movedPointers.add(pointer.name);
-    const variables = new Map((before.variables || []).map((v) => [v.name, v.value]));
-    for (const variable of picture.variables || [])
-      if (variables.get(variable.name) !== variable.value) changedVariables.add(variable.name);
-    return { changedNodes, movedPointers, changedVariables };
+  // What changed in the structure since the step shown before, as the record says.
+  function changes(step, picture) {
+    const found = (step.changes || []).find((c) => c.structure === picture.name) || {};
+    return { changedNodes: new Set(found.nodes || []), movedPointers: new Set(found.pointers || []),
+             changedVariables: new Set(found.variables || []), removed: found.removed || [] };
   }
 
   function arrowMarker(svg) {
@@ -371,14 +373,21 @@
     return { width: Math.max(x, labels.right, 300) + PAD, height: bottom + variablesHeight(svg, picture, changed, bottom) + PAD };
   }
 
-  // A stack: a column of cells, the bottom one lowest, `top` beside its cell.
+  // A stack: a column of cells, the bottom one lowest, `top` beside its cell. A cell the
+  // step popped stands above for this step alone, as a dashed ghost.
   function drawColumn(svg, picture, changed) {
     const nodes = picture.nodes;
     const texts = nodes.map((node) => nodeText(node, picture.kind));
-    const width = Math.max(60, ...texts.map(boxWidth));
+    const ghosts = changed.removed.map((cell) => "popped '" + shown(cell.value) + "'");
+    const width = Math.max(60, ...texts.map(boxWidth), ...ghosts.map(boxWidth));
     const left = PAD + 44;
-    const height = Math.max(1, nodes.length) * BOX_H;
+    const rows = Math.max(1, nodes.length) + ghosts.length;
+    const height = rows * BOX_H;
     const places = new Map();
+    changed.removed.forEach((cell, j) => {
+      const y = PAD + height - (Math.max(1, nodes.length) + j + 1) * BOX_H;
+      box(svg, left, y, width, ghosts[j], ["removed"], { "data-removed": cell.id });
+    });
     nodes.forEach((node, k) => {
       const y = PAD + height - (k + 1) * BOX_H;
       box(svg, left, y, width, texts[k], nodeClasses(node, picture, changed), nodeAttributes(node));
@@ -387,9 +396,10 @@
       if (node.id !== undefined) places.set(node.id, { y: y + BOX_H / 2 });
     });
     if (nodes.length === 0) {
-      svg.append(svgElement("rect", { x: left, y: PAD, width: width, height: BOX_H, class: "link",
+      const y = PAD + height - BOX_H;
+      svg.append(svgElement("rect", { x: left, y: y, width: width, height: BOX_H, class: "link",
         "stroke-dasharray": "4 3" }));
-      svg.append(svgElement("text", { x: left + width / 2, y: PAD + BOX_H / 2 + 5, "text-anchor": "middle",
+      svg.append(svgElement("text", { x: left + width / 2, y: y + BOX_H / 2 + 5, "text-anchor": "middle",
         class: "small" }, "empty"));
     }
     let y = PAD;
@@ -465,7 +475,7 @@
         "data-structure": picture.name, "data-kind": picture.kind });
       svg.append(svgElement("title", { id: "drawing-title-" + k }, shown(step.text)));
       arrowMarker(svg);
-      const changed = changes(picture, index > 0 ? pictureBefore(index, picture.name) : null);
+      const changed = changes(step, picture);
       const size = picture.kind === "stack" || picture.kind === "tagged_stack"
         ? drawColumn(svg, picture, changed) : drawRow(svg, picture, changed);
       svg.setAttribute("width", String(Math.ceil(size.width)));
@@ -537,7 +547,8 @@
     elided.hidden = !(step.left_out_before > 0);
     elided.textContent = "\u2026 " + count(step.left_out_before || 0) + " steps left out \u2026";
     document.getElementById("text").textContent = shown(step.text);
-    let where = step.file + ":" + step.line + ", in " + step.function;
+    const lines = step.last_line > step.line ? step.line + "-" + step.last_line : String(step.line);
+    let where = step.file + ":" + lines + ", in " + step.function;
     if (phase) where += "; step " + count(step.number_in_phase) + " of the phase's " + count(phase.steps_taken);
     document.getElementById("where").textContent = where;
     const table = document.getElementById("values");
@@ -548,9 +559,12 @@
       row.append(element("td", {}, "operation"), element("td", {}, shown(step.operation)));
       body.append(row);
     }
+    // A value that changed since the step shown last that named it is marked as a change
+    // in a drawing is: outlined, and with a star.
     for (const value of step.values || []) {
-      const row = element("tr");
-      row.append(element("td", {}, shown(value.name)), element("td", {}, shown(value.value)));
+      const row = element("tr", value.changed ? { "data-changed": "" } : {});
+      row.append(element("td", {}, (value.changed ? "\u2731 " : "") + shown(value.name)),
+                 element("td", {}, shown(value.value)));
       body.append(row);
     }
     table.classList.toggle("empty", body.rows.length === 0);
