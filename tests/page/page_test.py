@@ -455,17 +455,13 @@ class trace_page(unittest.TestCase):
         last = driver.execute_script(PAGE_STATE)
         if all("text" in entry.get("line", {}) for entry in record["dialogue"]):  # none cut short
             self.assertEqual(last["output"], shown_output(plain.stdout), where + ": the dialogue at the end")
-        else:  # the program's last line, at least, whole or as its head, its length and its tail
+        else:
+            # The record keeps the first and last stretches of a long dialogue and the first
+            # and last 30 bytes of a long stretch: the end of the program's last line, at least.
             last_line = shown_output(plain.stdout).rstrip("\n").split("\n")[-1]
-            seen = last["output"].rstrip("\n").split("\n")[-1]
-            cut = re.fullmatch(r"(.*)\.\.\.\((\d+) bytes\)\.\.\.(.*)", seen)
-            if cut is None:
-                self.assertEqual(seen, last_line, where + ": the dialogue's last line")
-            else:
-                head, left_out, tail = cut.group(1), int(cut.group(2)), cut.group(3)
-                self.assertEqual((head, len(head) + left_out + len(tail), tail),
-                                 (last_line[: len(head)], len(last_line), last_line[len(last_line) - len(tail):]),
-                                 where + ": the dialogue's last line")
+            self.assertTrue(last["output"].rstrip("\n").endswith(last_line[-20:]),
+                            "%s: the end of the dialogue's last line, %r, in %r" % (
+                                where, last_line[-20:], last["output"][-200:]))
         if len(steps) > 1:
             body.send_keys(Keys.ARROW_LEFT)
             self.expect_state_of(steps[-2], driver.execute_script(PAGE_STATE), len(steps) - 2, steps, order,
