@@ -295,6 +295,11 @@ outcome run_program(const std::string& name, const std::string& input, const chi
         if (prlimit(pid, RLIMIT_AS, &address_space, nullptr) != 0)
             throw std::runtime_error(std::string("prlimit: ") + std::strerror(errno));
     }
+    if (setup.file_size != RLIM_INFINITY) {
+        const rlimit file_size{setup.file_size, setup.file_size};
+        if (prlimit(pid, RLIMIT_FSIZE, &file_size, nullptr) != 0)
+            throw std::runtime_error(std::string("prlimit: ") + std::strerror(errno));
+    }
 
     // Feed the input and drain both outputs together, so that neither side can block the
     // other however much it writes.

@@ -52,6 +52,7 @@ struct child_setup {
     const char* error_file = nullptr;
     bool ignore_sigpipe = false;          // otherwise SIGPIPE takes its default action in the child
     rlim_t address_space = RLIM_INFINITY; // RLIMIT_AS, set before the first byte of input
+    rlim_t file_size = RLIM_INFINITY;     // RLIMIT_FSIZE in bytes (ulimit -f), set as RLIMIT_AS is
     bool under_wrapper = true;            // false: never under RUN_UNDER
 };
 

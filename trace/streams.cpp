@@ -3,9 +3,7 @@
 #include "standard_streams.h"
 #include "trace.h"
 
-#include <csignal>
 #include <cstring>
-#include <ctime>
 #include <iostream>
 #include <streambuf>
 #include <utility>
@@ -280,25 +278,6 @@ void dialogue_line_ended() { mid_line = false; }
 
 bool write_to_standard_error(const std::string& text)
 {
-    // Held off, SIGPIPE and SIGXFSZ leave write to fail with EPIPE or EFBIG; one raised
-    // here is taken back before they are let through again.
-    sigset_t held;
-    sigset_t before;
-    sigset_t pending_before;
-    sigemptyset(&held);
-    sigaddset(&held, SIGPIPE);
-    sigaddset(&held, SIGXFSZ);
-    sigprocmask(SIG_BLOCK, &held, &before);
-    sigpending(&pending_before);
-    const bool written_all = write_to_standard_error(text.data(), text.size());
-    for (const int signal_number : {SIGPIPE, SIGXFSZ}) {
-        sigset_t one;
-        sigemptyset(&one);
-        sigaddset(&one, signal_number);
-        const timespec no_wait{0, 0};
-        if (sigismember(&pending_before, signal_number) == 0)
-            sigtimedwait(&one, nullptr, &no_wait);
-    }
-    sigprocmask(SIG_SETMASK, &before, nullptr);
-    return written_all;
+    const write_signals_held_off held;
+    return write_to_standard_error(text.data(), text.size());
 }

@@ -34,16 +34,19 @@ from selenium.webdriver.common.keys import Keys
 
 # What is typed, for each program: rows chosen to show a carry, an empty pop, a refused
 # block, an elided chain, a byte that is not printable, an input that would end the page's
-# script and phases of more than 50 steps.
+# script, phases of more than 50 steps, and more stretches of the dialogue between two steps
+# than the record keeps, so that a marker of those left out stands in the dialogue.
 ROWS = {
     "numchain": [
         ("carry", b"999999\n1\n"),
         ("elided_chain", b"9" * 300 + b"\n1\n"),
+        ("four_refused_lines", b"x\n" * 4 + b"1\n2\n"),
     ],
     "numring": [
         ("carry", b"1 999 -1\n1 -1\n"),
         ("refused_block", b"1000 5 -1\n7 -1\n"),
         ("elided_ring", b"999 " * 30 + b"-1\n1 -1\n"),
+        ("forty_five_blocks", b"1 " * 45 + b"-1\n1 -1\n"),
     ],
     "rpnsplit": [("two_operators", b"12+3*\n"), ("empty_pop", b"+\n")],
     "pntoalg": [("waiting_operators", b"*+123\n"), ("empty_pop", b"1+2\n")],
@@ -453,15 +456,15 @@ class trace_page(unittest.TestCase):
                 structures_top = state["structures_top"]
             self.assertEqual(state["structures_top"], structures_top, at + ": the structures' pane moved")
         last = driver.execute_script(PAGE_STATE)
-        if all("text" in entry.get("line", {}) for entry in record["dialogue"]):  # none cut short
+        kept = [entry["line"] for entry in record["dialogue"] if "line" in entry]
+        if len(kept) == len(record["dialogue"]) and all("text" in line for line in kept):  # none left out
             self.assertEqual(last["output"], shown_output(plain.stdout), where + ": the dialogue at the end")
-        else:
-            # The record keeps the first and last stretches of a long dialogue and the first
-            # and last 30 bytes of a long stretch: the end of the program's last line, at least.
-            last_line = shown_output(plain.stdout).rstrip("\n").split("\n")[-1]
-            self.assertTrue(last["output"].rstrip("\n").endswith(last_line[-20:]),
-                            "%s: the end of the dialogue's last line, %r, in %r" % (
-                                where, last_line[-20:], last["output"][-200:]))
+        else:  # the last stretch written, the result, stands at the end all the same
+            line = [entry["line"] for entry in record["dialogue"] if entry.get("stream") == "out"][-1]
+            result = shown(line["text"]) if "text" in line else "%s...(%d bytes)...%s" % (
+                shown(line["head"]), line["left_out"], shown(line["tail"]))
+            self.assertTrue(last["output"].endswith(result), "%s: the dialogue ends %r, not with %r"
+                            % (where, last["output"][-80:], result))
         if len(steps) > 1:
             body.send_keys(Keys.ARROW_LEFT)
             self.expect_state_of(steps[-2], driver.execute_script(PAGE_STATE), len(steps) - 2, steps, order,

@@ -582,7 +582,8 @@
         if (!after) screen.append(element("span", { class: "left-out" }, "\u2014 after the last step \u2014\n"));
         after = true;
       }
-      if (entry.left_out !== undefined) { // the marker of the stretches left out has no line
+      // A marker of stretches left out has no line of its own.
+      if (entry.left_out !== undefined) {
         screen.append(element("span", { class: "left-out" },
           "\u2026 " + count(entry.left_out) + " more stretches of the dialogue \u2026\n"));
         continue;
