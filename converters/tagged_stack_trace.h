@@ -20,11 +20,14 @@ public:
     watched_tagged_stack(const char* name, const stack* s, const std::int16_t* u_f)
         : name_(name), s_(s), u_f_(u_f)
     {
+        ++watching();
         stack::observer = &report;
     }
+    // The hook is one for the class: set while any of its stacks is watched.
     ~watched_tagged_stack() override
     {
-        stack::observer = nullptr;
+        if (--watching() == 0)
+            stack::observer = nullptr;
         end_watch();
     }
 
@@ -78,6 +81,12 @@ private:
                 return trace_event(place, "operation, x", "top_t(x, u_f) gives x", x);
             return trace_event(place, "", "top_t(x, u_f): the stack is empty, x stays as it was");
         }
+    }
+
+    static int& watching()
+    {
+        static int stacks = 0;
+        return stacks;
     }
 
     const char* name_;

@@ -13,10 +13,17 @@
 
 class watched_stack : public watch_of<watched_stack> {
 public:
-    watched_stack(const char* name, const stack* s) : name_(name), s_(s) { stack_observer = &report; }
+    // The hook is one for every stack: it is set while any stack is watched, so that the
+    // end of one watch leaves another's events heard.
+    watched_stack(const char* name, const stack* s) : name_(name), s_(s)
+    {
+        ++watching();
+        stack_observer = &report;
+    }
     ~watched_stack() override
     {
-        stack_observer = nullptr;
+        if (--watching() == 0)
+            stack_observer = nullptr;
         end_watch();
     }
 
@@ -50,6 +57,12 @@ private:
             "top(s) gives c", "top(s): the folder is empty, gives 0"};
         trace_event({call.file, call.line, call.function}, "operation, c",
                     operations[static_cast<int>(event)], c);
+    }
+
+    static int& watching()
+    {
+        static int stacks = 0;
+        return stacks;
     }
 
     const char* name_;
