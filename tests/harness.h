@@ -129,3 +129,22 @@ inline std::string repeated(const std::string& text, int count)
         all += text;
     return all;
 }
+
+// A Latin-1 locale, made with localedef in a folder of its own for as long as it lives;
+// LOCPATH names the folder to a program. Its sources are Debian's package locales.
+class latin1_locale {
+public:
+    latin1_locale();
+    ~latin1_locale();
+    latin1_locale(const latin1_locale&) = delete;
+    latin1_locale& operator=(const latin1_locale&) = delete;
+
+    bool made() const { return made_; }
+    const std::string& folder() const { return folder_; }
+
+    static constexpr const char* name = "en_US.ISO-8859-1";
+
+private:
+    std::string folder_;
+    bool made_ = false;
+};

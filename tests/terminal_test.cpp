@@ -15,7 +15,9 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -550,6 +552,18 @@ const std::vector<typed_lines> typed_lines_rows = {
     {"up_recalls_the_line_before", "numchain", "123\n" + up + "\n", "A+B= 246\r\n  **123--"},
     {"up_twice_goes_further_back", "numring", "5\n6\n" + up + up + "\n-1\n0 -1\n",
      "sum of two number is : 005006005"},
+    // A byte that makes no character with the next (0xE9 before an ASCII character, in
+    // UTF-8 and in the C locale; a letter in Latin-1) is one character of the line: one
+    // Backspace deletes it, Ctrl-D after it is no end of input, Up recalls it.
+    {"backspace_deletes_a_lone_byte_whole", "numchain",
+     "1\xe9\x7f"
+     "2\n1\n",
+     "A+B= 13\r\n  **12--"},
+    {"ctrl_d_after_a_lone_byte_is_no_end", "numchain",
+     "\xe9\x04\x7f"
+     "1\n1\n",
+     "A+B= 2\r\n  **1--"},
+    {"up_recalls_a_line_with_a_lone_byte", "numchain", "5\xe9\n" + up + "\n1\n1\n", "A+B= 2\r\n  **1--"},
     {"ctrl_r_finds_an_earlier_line", "numchain",
      "12345\n\x12"
      "23\n",
@@ -587,7 +601,9 @@ TEST(terminal, a_pasted_line_of_100000_characters_takes_under_two_seconds)
 }
 
 // A typed line is read as the same line piped in: a converter's buffer cuts it at the
-// same place, and a character of several bytes in the locale's encoding arrives whole.
+// same place, a character of several bytes in the locale's encoding arrives whole, and a
+// byte that makes no character in the locale arrives alone, as it stands, taking nothing
+// after it with it: not the next character, nor the Enter that ends the line.
 struct typed_and_piped {
     const char* name;
     const char* program;
@@ -604,6 +620,28 @@ const std::vector<typed_and_piped> typed_and_piped_rows = {
      "a\xc3\xa9"
      "b*c\xe2\x82\xac",
      "C.UTF-8"},
+    // 0xE9 starts a character of three bytes in UTF-8, 0xF0 one of four, and the next
+    // byte ends it: the converter keeps the byte as it keeps it piped, numchain refuses
+    // the number.
+    {"utf8_start_before_an_operator", "algtopn", "1+2\xe9*3", "C.UTF-8"},
+    {"utf8_start_of_four_before_an_operator", "algtopn", "1+2\xf0*3", "C.UTF-8"},
+    {"utf8_start_with_one_of_its_two_more", "algtopn", "a\xe2\x82+b", "C.UTF-8"},
+    {"utf8_start_before_the_line_end", "algtopn", "a*b\xe9", "C.UTF-8"},
+    {"byte_not_utf8_in_a_number", "numchain",
+     "1\xe9"
+     "2\n8\n3",
+     "C.UTF-8"},
+    {"byte_above_127_in_the_c_locale", "numchain",
+     "1\xe9"
+     "2\n8\n3",
+     "C"},
+    {"byte_above_127_in_a_converter_in_the_c_locale", "algtopn", "a\xe9*b", "C"},
+    // In Latin-1 every byte is a character: 0xE9 is a letter.
+    {"latin1_letter", "algtopn", "a\xe9*b", latin1_locale::name},
+    {"latin1_letter_in_a_number", "numchain",
+     "1\xe9"
+     "2\n8\n3",
+     latin1_locale::name},
 };
 
 class terminal_typed_line : public testing::TestWithParam<typed_and_piped> {};
@@ -611,10 +649,17 @@ class terminal_typed_line : public testing::TestWithParam<typed_and_piped> {};
 TEST_P(terminal_typed_line, does_what_the_piped_line_does)
 {
     const typed_and_piped& row = GetParam();
+    // LOCPATH names the Latin-1 locale, made for its rows, to both runs.
+    std::optional<latin1_locale> latin1;
+    if (std::strcmp(row.locale, latin1_locale::name) == 0) {
+        latin1.emplace();
+        ASSERT_TRUE(latin1->made()) << "localedef could not make " << latin1_locale::name;
+        setenv("LOCPATH", latin1->folder().c_str(), 1);
+    }
     setenv("LC_ALL", row.locale, 1);
     const outcome piped = run_program(row.program, row.line + "\n");
     unsetenv("LC_ALL");
-    ASSERT_EQ(piped.status, 0);
+    ASSERT_EQ(piped.status, 0) << quoted(piped.err);
     const std::string result_line = piped.out.substr(piped.out.rfind('\n') + 1);
 
     session_setup at_terminal;
@@ -625,6 +670,7 @@ TEST_P(terminal_typed_line, does_what_the_piped_line_does)
     ASSERT_TRUE(session.shows("\r\n" + result_line + hint)) << quoted(session.screen, 2000);
     ASSERT_TRUE(session.type("x"));
     EXPECT_EQ(WEXITSTATUS(session.end_status()), 0);
+    unsetenv("LOCPATH");
 }
 
 INSTANTIATE_TEST_SUITE_P(table, terminal_typed_line, testing::ValuesIn(typed_and_piped_rows),
