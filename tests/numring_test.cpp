@@ -270,7 +270,7 @@ TEST(numring_terminal, prompts_before_each_entry_and_waits_for_a_key_after_a_ref
     ASSERT_TRUE(numring.type("5 1000\n"));
     ASSERT_TRUE(numring.shows(refusal));
     ASSERT_TRUE(numring.awaits_key());
-    numring.collect(200ms);
+    ASSERT_TRUE(numring.waits_for_key());
     EXPECT_EQ(numring.occurrences(prompt), 2) << "no prompt may come before the key";
     ASSERT_TRUE(numring.type("q"));
     ASSERT_TRUE(numring.shows(prompt, 3));
@@ -282,6 +282,7 @@ TEST(numring_terminal, prompts_before_each_entry_and_waits_for_a_key_after_a_ref
     ASSERT_TRUE(numring.type("-1\n"));
     ASSERT_TRUE(numring.shows(sum_label + "012"));
     ASSERT_TRUE(numring.awaits_key());
+    ASSERT_TRUE(numring.waits_for_key());
     ASSERT_TRUE(numring.type("q"));
     const int status = numring.end_status();
     ASSERT_TRUE(WIFEXITED(status));

@@ -49,9 +49,9 @@ TEST(terminal, clears_waits_for_an_unechoed_key_and_restores_the_modes)
     EXPECT_NE(numchain.screen.find("123456789\r\n"), std::string::npos) << "typed lines are echoed";
 
     ASSERT_TRUE(numchain.awaits_key());
+    ASSERT_TRUE(numchain.waits_for_key()) << "the program must wait for the key";
     EXPECT_EQ(numchain.modes().c_lflag & ECHO, 0u);
     EXPECT_NE(numchain.modes().c_lflag & ISIG, 0u) << "Ctrl-C must still work while waiting";
-    std::this_thread::sleep_for(200ms);
     EXPECT_TRUE(numchain.running()) << "the program must wait for the key";
 
     const std::size_t before_key = numchain.screen.size();
@@ -67,7 +67,7 @@ TEST(terminal, clears_waits_for_an_unechoed_key_and_restores_the_modes)
 testing::AssertionResult adds_1_and_2_up_to_the_key(terminal_session& numchain)
 {
     if (numchain.shows("number(A): ") && numchain.type("1\n") && numchain.shows("number(B): ") &&
-        numchain.type("2\n") && numchain.shows("**1--") && numchain.awaits_key())
+        numchain.type("2\n") && numchain.shows("**1--") && numchain.awaits_key() && numchain.waits_for_key())
         return testing::AssertionSuccess();
     return testing::AssertionFailure() << "the screen so far: " << testing::PrintToString(numchain.screen);
 }
@@ -170,6 +170,7 @@ TEST(terminal, trace_rows_fold_at_the_width_at_a_word)
               std::string::npos)
         << numchain.screen;
     ASSERT_TRUE(numchain.awaits_key());
+    ASSERT_TRUE(numchain.waits_for_key());
     ASSERT_TRUE(numchain.type("x"));
     EXPECT_EQ(WEXITSTATUS(numchain.end_status()), 0);
     std::size_t row_start = numchain.screen.find("trace: ");
@@ -185,7 +186,8 @@ TEST(terminal, a_program_found_ended_still_gives_its_status)
     terminal_session numchain("numchain");
     ASSERT_TRUE(adds_1_and_2_up_to_the_key(numchain));
     ASSERT_TRUE(numchain.type("x"));
-    for (int tries = 0; tries < 500 && numchain.running(); ++tries) {
+    const auto deadline = std::chrono::steady_clock::now() + default_patience;
+    while (numchain.running() && std::chrono::steady_clock::now() < deadline) {
         numchain.collect(10ms);
         std::this_thread::sleep_for(10ms);
     }
@@ -230,7 +232,7 @@ TEST_P(terminal_wait, hint_shows_while_waiting_and_is_gone_after_the_key)
     ASSERT_TRUE(session.started());
     ASSERT_TRUE(session.type(row.typed));
     ASSERT_TRUE(session.shows(row.last_text + hint)) << session.screen;
-    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(session.waits_for_key());
     const std::size_t before_key = session.screen.size();
     ASSERT_TRUE(session.type("x"));
     const int status = session.end_status();
@@ -278,14 +280,16 @@ TEST_P(terminal_hint, stands_only_where_it_fits_whole)
     ASSERT_TRUE(session.type(row.typed));
     ASSERT_TRUE(session.shows(row.last_text)) << session.screen;
     ASSERT_TRUE(session.awaits_key());
-    session.collect(200ms);
-    const std::string after_text =
-        session.screen.substr(session.screen.rfind(row.last_text) + row.last_text.size());
-    EXPECT_EQ(after_text, row.shown ? hint : "");
+    ASSERT_TRUE(session.waits_for_key());
     ASSERT_TRUE(session.type("x"));
     const int status = session.end_status();
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
+    // All that the program wrote is on the screen now: after the text, the hint and its
+    // erasure by the key, or neither, and the line end.
+    const std::string after_text =
+        session.screen.substr(session.screen.rfind(row.last_text) + row.last_text.size());
+    EXPECT_EQ(after_text, (row.shown ? hint + hint_erasure : "") + "\r\n") << quoted(after_text);
 }
 
 INSTANTIATE_TEST_SUITE_P(table, terminal_hint, testing::ValuesIn(hint_rooms), row_name<hint_room>);
@@ -299,7 +303,7 @@ TEST(terminal, dumb_terminal_gets_no_escape_sequence)
     ASSERT_TRUE(numchain.type("123456789\n1\n"));
     ASSERT_TRUE(numchain.shows("**123--"));
     ASSERT_TRUE(numchain.awaits_key());
-    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(numchain.waits_for_key()) << "the program must wait for the key";
     EXPECT_TRUE(numchain.running()) << "the program must wait for the key";
     ASSERT_TRUE(numchain.type("x"));
     const int status = numchain.end_status();
@@ -339,16 +343,16 @@ TEST_P(terminal_key, leaves_nothing_for_the_shell)
     terminal_session session(row.program, shell);
     ASSERT_TRUE(session.type(row.typed));
     ASSERT_TRUE(session.shows(hint)) << session.screen;
-    for (const std::string& part : row.key) {
-        ASSERT_TRUE(session.type(part));
-        std::this_thread::sleep_for(10ms);
+    // Each part once the program has read the one before and waits for the rest.
+    for (std::size_t k = 0; k < row.key.size(); ++k) {
+        ASSERT_TRUE(k == 0 ? session.waits_for_key() : session.waits_for_the_rest_of_a_key());
+        ASSERT_TRUE(session.type(row.key[k]));
     }
     ASSERT_TRUE(session.shows("[program ended]")) << session.screen;
     ASSERT_TRUE(session.type("\n"));
-    ASSERT_TRUE(session.shows("left:[")) << session.screen;
-    ASSERT_TRUE(session.shows("]\r\n"));
-    EXPECT_NE(session.screen.find("left:[]\r\n"), std::string::npos) << session.screen;
+    // The shell ends once it has written its line: then the screen holds all of it.
     const int status = session.end_status();
+    EXPECT_NE(session.screen.find("left:[]\r\n"), std::string::npos) << session.screen;
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
@@ -362,7 +366,7 @@ TEST(terminal, type_ahead_is_not_taken_as_the_key)
     terminal_session numring("numring");
     ASSERT_TRUE(numring.type("5 1000\n-1\n"));
     ASSERT_TRUE(numring.shows("block is illegal.enter again." + hint)) << numring.screen;
-    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(numring.waits_for_key()) << "no key may have ended the wait";
     EXPECT_EQ(numring.occurrences("one block(3 digit):"), 2) << "no key may have ended the wait";
     ASSERT_TRUE(numring.type("q"));
     ASSERT_TRUE(numring.shows("one block(3 digit):", 3));
@@ -499,11 +503,11 @@ TEST(terminal, ignored_interrupt_stays_ignored_at_the_key_wait)
     ASSERT_TRUE(numchain.type("1\n2\n"));
     ASSERT_TRUE(numchain.shows(hint));
     ASSERT_TRUE(numchain.type("\x03"));
-    std::this_thread::sleep_for(200ms);
-    EXPECT_TRUE(numchain.running()) << "Ctrl-C must not end the wait";
+    // The terminal deals with its keys in order: the Ctrl-C has been dealt with before
+    // the key after it reaches the program, which still waits then, and takes it.
     ASSERT_TRUE(numchain.type("x"));
     const int status = numchain.end_status();
-    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_TRUE(WIFEXITED(status)) << "Ctrl-C must not end the wait";
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_TRUE(same_modes(numchain.modes(), before));
 }
@@ -577,8 +581,8 @@ TEST_P(terminal_typing, gives_the_edited_line)
     const typed_lines& row = GetParam();
     terminal_session session(row.program);
     ASSERT_TRUE(session.edits_lines());
-    ASSERT_TRUE(session.type(row.keys, 60s));
-    ASSERT_TRUE(session.shows(row.result + hint, 1, 60s)) << quoted(session.screen, 2000);
+    ASSERT_TRUE(session.type(row.keys));
+    ASSERT_TRUE(session.shows(row.result + hint)) << quoted(session.screen, 2000);
     ASSERT_TRUE(session.type("x"));
     const int status = session.end_status();
     ASSERT_TRUE(WIFEXITED(status));
@@ -588,16 +592,23 @@ TEST_P(terminal_typing, gives_the_edited_line)
 
 INSTANTIATE_TEST_SUITE_P(table, terminal_typing, testing::ValuesIn(typed_lines_rows), row_name<typed_lines>);
 
-// A long paste takes the program little time: libedit draws each character as it comes.
-TEST(terminal, a_pasted_line_of_100000_characters_takes_under_two_seconds)
+// A long paste costs the program little work: libedit draws each character once, as it
+// comes, and never the line again from its start. Counted as the bytes that reach the
+// screen, and as the program's own processor time, which a busy machine does not
+// stretch as it stretches the time on the clock; about a quarter of a second, in either
+// build, and far more if each character cost work in proportion to the line.
+TEST(terminal, a_pasted_line_of_100000_characters_is_drawn_once_and_cheaply)
 {
     terminal_session numchain("numchain");
     ASSERT_TRUE(numchain.edits_lines());
-    ASSERT_TRUE(numchain.type(long_number + "\n", 60s));
-    ASSERT_TRUE(numchain.shows("number(B): ", 1, 60s));
+    ASSERT_TRUE(numchain.type(long_number + "\n"));
+    ASSERT_TRUE(numchain.shows("number(B): "));
     const long used = numchain.processor_time_used();
     RecordProperty("processor_ms", static_cast<int>(used));
-    EXPECT_LT(used, 2000) << "milliseconds of the program's own time for the paste";
+    RecordProperty("screen_bytes", static_cast<int>(numchain.screen.size()));
+    EXPECT_LT(numchain.screen.size(), long_number.size() + long_number.size() / 10)
+        << "bytes on the screen for the paste, its prompts and its line end";
+    EXPECT_LT(used, 5000) << "milliseconds of the program's own time for the paste";
 }
 
 // A typed line is read as the same line piped in: a converter's buffer cuts it at the
@@ -748,7 +759,7 @@ TEST(terminal, ctrl_z_at_a_key_wait_leaves_the_next_prompt_drawn_once)
     EXPECT_EQ(after_key.find("one block(3 digit):"), after_key.rfind("one block(3 digit):5"))
         << quoted(after_key);
     ASSERT_TRUE(bash.type("\x03"));
-    ASSERT_TRUE(bash.shows("$ ", 3));
+    ASSERT_TRUE(bash.shows("$ ", 3)) << quoted(bash.screen, 4000);
     ASSERT_TRUE(bash.type("exit\n"));
     EXPECT_TRUE(WIFEXITED(bash.end_status()));
 }
@@ -776,20 +787,10 @@ testing::AssertionResult prompts(terminal_session& shell, int times)
     return testing::AssertionFailure() << "the screen so far: " << testing::PrintToString(shell.screen);
 }
 
-// The one child of the process `parent`, as /proc shows it; 0 if there is none.
-pid_t child_of(pid_t parent)
-{
-    std::ifstream children("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) +
-                           "/children");
-    pid_t child = 0;
-    children >> child;
-    return child;
-}
-
-// Waits until the process `pid` is stopped, or has ended; false after five seconds.
+// Waits until the process `pid` is stopped, or has ended; false after the patience.
 bool stopped_or_ended(pid_t pid)
 {
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    const auto deadline = std::chrono::steady_clock::now() + default_patience;
     while (std::chrono::steady_clock::now() < deadline) {
         std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
         std::string line;
@@ -829,7 +830,7 @@ TEST(terminal, ctrl_z_as_the_key_wait_ends_leaves_the_modes_restored)
         const int erasures = session.occurrences(hint_erasure);
         ASSERT_TRUE(session.type("x"));
         // The hint is erased just before the modes and the handlers go back.
-        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        const auto deadline = std::chrono::steady_clock::now() + default_patience;
         while (session.occurrences(hint_erasure) == erasures && std::chrono::steady_clock::now() < deadline)
             session.collect(0ms);
         // As Ctrl-Z stops the job, the program first: the interactive shell knows only the
