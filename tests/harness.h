@@ -28,10 +28,14 @@ struct outcome {
     bool timed_out = false; // the program was still running at the time limit and was killed
 };
 
+// How long a run may take before it counts as hung: far longer than any run here takes,
+// also under valgrind on a busy machine, which may stretch a run of seconds many times.
+constexpr std::chrono::seconds run_limit{60};
+
 // Starts the program `name` from the build's program folder with `input` piped into it,
 // and waits for it to end, for at most `limit`.
 outcome run_program(const std::string& name, const std::string& input,
-                    std::chrono::milliseconds limit = std::chrono::seconds(20));
+                    std::chrono::milliseconds limit = run_limit);
 
 // Where one of the child's standard streams goes, when not to the usual pipe.
 enum class connection {
@@ -56,7 +60,7 @@ struct child_setup {
 };
 
 outcome run_program(const std::string& name, const std::string& input, const child_setup& setup,
-                    std::chrono::milliseconds limit = std::chrono::seconds(20));
+                    std::chrono::milliseconds limit = run_limit);
 
 // Runs `program` with `typed` on its standard input and checks the run as expect_outcome
 // does.
