@@ -132,6 +132,7 @@ TEST(terminal, step_waits_at_each_step_for_its_keys)
     ASSERT_TRUE(numchain.shows("**999--"));
     EXPECT_EQ(numchain.occurrences("sum=\"1000\""), 1) << "the rest of the trace, without waits";
     ASSERT_TRUE(numchain.shows(" (press a key)"));
+    ASSERT_TRUE(numchain.waits_for_key());
     ASSERT_TRUE(numchain.type("x"));
     const int status = numchain.end_status();
     ASSERT_TRUE(WIFEXITED(status));
@@ -158,6 +159,7 @@ TEST(terminal, step_shows_every_step_before_the_closing_key_wait)
     const std::string before = numchain.screen.substr(0, key_wait);
     EXPECT_EQ(numchain.occurrences("  numchain.cpp:"), (40 + 10) + 1 + (40 + 10) + (40 + 10));
     EXPECT_NE(before.find("the result line"), std::string::npos) << "the last step, before the wait";
+    ASSERT_TRUE(numchain.waits_for_key());
     ASSERT_TRUE(numchain.type("x"));
     EXPECT_EQ(WEXITSTATUS(numchain.end_status()), 0);
     EXPECT_EQ(numchain.screen.find("numchain.cpp:", key_wait), std::string::npos)
@@ -176,6 +178,7 @@ TEST(terminal, step_q_runs_the_rest_without_the_trace)
     EXPECT_EQ(numchain.occurrences("sum=1  start2"), 0) << numchain.screen;
     EXPECT_EQ(numchain.occurrences("add(s, l)"), 0);
     ASSERT_TRUE(numchain.shows(" (press a key)"));
+    ASSERT_TRUE(numchain.waits_for_key());
     ASSERT_TRUE(numchain.type("x"));
     EXPECT_EQ(WEXITSTATUS(numchain.end_status()), 0);
 }
