@@ -52,6 +52,7 @@ try {
     // loop, so a character keeps its position unless an operator stands after it.
     std::int16_t i = static_cast<std::int16_t>(n - 1);
     std::int16_t j = i;
+    const watched_buffer watching_t{"t", t, buffer_size, nullptr, {"i", &i}};
     TRACE_PHASE("one pass, c = t[i] for i from n - 1 down to 0, into ch from ch[n - 1] down", n);
     while (i >= 0) {
         const signed char c = t[i];

@@ -65,6 +65,7 @@ try {
     // A run at the very start has no operator to follow it.
     TRACE_PHASE("one pass, c = t[i] for i from 0 up to n - 1, written as it goes", n);
     std::int16_t i = write_operand_run(t, 0);
+    const watched_buffer watching_t{"t", t, buffer_size, nullptr, {"i", &i}};
     if (i > 0)
         TRACE("the operands at the start of the line, up to t[i - 1], are written alone", i);
     while (i < n) {

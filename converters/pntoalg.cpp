@@ -67,8 +67,10 @@ try {
     std::cout << "\n  infix is : ";
 
     // One pass from left to right: operators wait on s until an operand takes one.
+    std::int16_t i = 0;
+    const watched_buffer watching_t{"t", t, buffer_size, nullptr, {"i", &i}};
     TRACE_PHASE("one pass, c = t[i] for i from 0 up to n - 1, written as it goes", n);
-    for (std::int16_t i = 0; i < n; ++i) {
+    for (; i < n; ++i) {
         const signed char c = t[i];
         if (is_operator(c)) {
             push(c, &s);

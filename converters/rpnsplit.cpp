@@ -56,8 +56,10 @@ try {
     // First pass, from the last character of the line to the first, placing the infix
     // text into ch from its last position leftwards.
     right_aligned infix(ch);
+    std::int16_t i = static_cast<std::int16_t>(n - 1);
+    const watched_buffer watching_t{"t", t, buffer_size, nullptr, {"i", &i}};
     TRACE_PHASE("first pass, c = t[i] for i from n - 1 down to 0, into ch from its end leftwards", n);
-    for (std::int16_t i = static_cast<std::int16_t>(n - 1); i >= 0; --i) {
+    for (; i >= 0; --i) {
         const signed char c = t[i];
         if (is_operator(c)) {
             push(c, &s);
@@ -103,7 +105,7 @@ try {
     // the first pass placed: an operand, or NUL when it placed none. So an operator never
     // stands at position 0 and always has t[i - 1] in front of it; the test i > 0 states
     // that in the code and changes nothing.
-    std::int16_t i = static_cast<std::int16_t>(n - 1);
+    i = static_cast<std::int16_t>(n - 1);
     std::int16_t j = i;
     TRACE_PHASE("second pass, t[i] for i from n - 1 down to 0, into ch at the same positions", n);
     while (i >= 0) {

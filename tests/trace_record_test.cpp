@@ -1,5 +1,6 @@
 // The record that --trace-json writes, read back, for every program: where the dialogue
-// stands among the steps, and which statement each step names.
+// stands among the steps, which statement each step names, and where in the line it
+// reads a converter's index stands.
 
 #include "harness.h"
 
@@ -120,5 +121,69 @@ TEST_P(named_line, is_the_statement_that_did_the_work)
 }
 
 INSTANTIATE_TEST_SUITE_P(table, named_line, testing::ValuesIn(works));
+
+// The line a converter reads, as one step of the scan pictures it: its cells, up to the
+// NUL for algtorpn, and its index i at the cell that step reads, or no i at all once the
+// index has left the line.
+struct index_row {
+    const char* program;
+    std::string typed;
+    std::string operation; // the step, by its operation
+    int occurrence;        // its first such step, or a later one; 0 for the last
+    std::string buffer;    // the line's name in the code
+    std::size_t cells;
+    std::string i; // the id of the cell i points to; empty for none
+};
+
+void PrintTo(const index_row& row, std::ostream* os) { *os << row.program << " " << row.operation; }
+
+const index_row indexes[] = {
+    {"algtorpn", "2*(3+4)-5\n", "a ')' sends out all above the nearest '(', and drops it", 1, "i_f", 10,
+     "i_f:6"},
+    // 49 characters of the 61 are read: the last digit read is at 48, before the NUL.
+    {"algtorpn", "1" + repeated("+1", 30) + "\n", "a digit goes to p_f", 0, "i_f", 50, "i_f:48"},
+    // Scanned from the right end: i starts at the last character.
+    {"rpntoalg", "12+3*\n", "an operator waits on s", 1, "t", 20, "t:4"},
+    {"rpnsplit", "12+3*\n", "any other character is copied", 1, "t", 20, "t:4"},
+    // Past the first pass, i stands at -1, outside t.
+    {"rpnsplit", "12+3*\n", "the infix line is written, and t holds it mirrored", 1, "t", 20, ""},
+    {"algtopn", "1+2*3\n", "any other character keeps its place", 1, "t", 20, "t:4"},
+    {"pntoalg", "*+123\n", "the last operand comes after all that waits on s", 1, "t", 20, "t:4"},
+    {"flatrpn", "*+123\n", "an operator waits on s", 2, "t", 20, "t:1"},
+};
+
+class read_line : public testing::TestWithParam<index_row> {};
+
+TEST_P(read_line, has_its_index_at_the_cell_read)
+{
+    const index_row& row = GetParam();
+    const nlohmann::json record = record_of(row.program, row.typed);
+    ASSERT_TRUE(record.is_object());
+    const nlohmann::json& steps = record["steps"];
+    int seen = 0;
+    for (std::size_t k = 0; k < steps.size(); ++k) {
+        const nlohmann::json& step = steps[row.occurrence > 0 ? k : steps.size() - 1 - k];
+        if (step["operation"] != row.operation || (++seen != row.occurrence && row.occurrence > 0))
+            continue;
+        for (const nlohmann::json& picture : step["structures"]) {
+            if (picture["name"] != row.buffer)
+                continue;
+            EXPECT_EQ(picture["kind"], "buffer");
+            EXPECT_EQ(picture["nodes"].size(), row.cells);
+            std::string i;
+            for (const nlohmann::json& pointer : picture["pointers"]) {
+                if (pointer["name"] == "i")
+                    i = pointer["target"];
+            }
+            EXPECT_EQ(i, row.i);
+            return;
+        }
+        ADD_FAILURE() << "no " << row.buffer << " in " << step;
+        return;
+    }
+    ADD_FAILURE() << "no step " << row.operation;
+}
+
+INSTANTIATE_TEST_SUITE_P(table, read_line, testing::ValuesIn(indexes));
 
 } // namespace

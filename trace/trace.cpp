@@ -175,6 +175,11 @@ std::vector<noted_pointer> pointers_of(const taken_step& step)
 shared_picture share(std::size_t serial, structure_picture picture, bool& changed, shared_picture& before)
 {
     std::string drawing = drawn_picture(picture);
+    if (picture.kind == structure_kind::buffer) {
+        // A buffer's drawing leaves out its pointers: an index that moved is a change too.
+        for (const picture_pointer& p : picture.pointers)
+            ((drawing += '\n') += p.name + '@') += p.target.value_or("");
+    }
     for (shown_picture& last : shown) {
         if (last.serial == serial) {
             before = last.picture;
@@ -637,6 +642,8 @@ structure_picture watched_buffer::picture(const std::size_t* numbers, const std:
     picture.kind = structure_kind::buffer;
     picture.name = name_;
     picture_cells(picture, numbers, cells, pointers, serial());
+    if (numbers[2] != noted_pointer::null)
+        picture.pointers.push_back({index_.name, node_id(picture.name, numbers[2]), ""});
     return picture;
 }
 

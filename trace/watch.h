@@ -156,24 +156,51 @@ void picture_nodes(structure_picture& picture, std::size_t first, std::size_t co
     picture.count = count;
 }
 
+// The index with which a program reads a buffer, drawn as a pointer under the
+// program's own name for it ("i") at the cell it stands on; none while it stands outside.
+struct buffer_index {
+    const char* name = nullptr;
+    const std::int16_t* at = nullptr; // null: no index drawn
+};
+
+// Says that a buffer holds a text ended by a NUL, and is drawn up to that NUL: the rest
+// of it may never have been written.
+struct up_to_its_nul_t {};
+inline constexpr up_to_its_nul_t up_to_its_nul{};
+
 // A fixed array of characters, such as a result buffer, drawn whole, a NUL as ·; or its
-// first *length characters, for a text that grows in it.
+// first *length characters, for a text that grows in it; or its text up to its NUL, for
+// a line read. With an index, the cell being read is pointed at.
 class watched_buffer : public watch_of<watched_buffer> {
 public:
     watched_buffer(const char* name, const signed char* cells, std::size_t size,
-                   const std::int16_t* length = nullptr)
-        : name_(name), cells_(cells), size_(size), length_(length)
+                   const std::int16_t* length = nullptr, buffer_index index = {})
+        : name_(name), cells_(cells), size_(size), length_(length), index_(index)
+    {
+    }
+    watched_buffer(const char* name, const signed char* cells, std::size_t size, up_to_its_nul_t,
+                   buffer_index index = {})
+        : name_(name), cells_(cells), size_(size), length_(nullptr), up_to_nul_(true), index_(index)
     {
     }
     ~watched_buffer() override { end_watch(); }
     void note(std::size_t* numbers, std::string& cells) const override
     {
-        const std::size_t used = length_ != nullptr ? static_cast<std::size_t>(*length_) : size_;
+        std::size_t used = length_ != nullptr ? static_cast<std::size_t>(*length_) : size_;
+        if (up_to_nul_) {
+            used = 0;
+            while (used < size_ && cells_[used++] != '\0') {
+            }
+        }
+        used = std::min(used, size_);
         numbers[0] = cells.size();
-        cells.append(reinterpret_cast<const char*>(cells_), std::min(used, size_));
+        cells.append(reinterpret_cast<const char*>(cells_), used);
         numbers[1] = cells.size();
+        numbers[2] = noted_pointer::null;
+        if (index_.at != nullptr && *index_.at >= 0 && static_cast<std::size_t>(*index_.at) < used)
+            numbers[2] = static_cast<std::size_t>(*index_.at);
     }
-    std::size_t numbers_noted() const override { return 2; }
+    std::size_t numbers_noted() const override { return 3; }
     structure_picture picture(const std::size_t* numbers, const std::string& cells,
                               const std::vector<noted_pointer>& pointers) const override;
     const char* name_at(const void* address) const override { return address == cells_ ? name_ : nullptr; }
@@ -183,6 +210,8 @@ private:
     const signed char* cells_;
     std::size_t size_;
     const std::int16_t* length_;
+    bool up_to_nul_ = false;
+    buffer_index index_;
 };
 
 // What standard output has received since the phase opened, for a program that writes

@@ -73,8 +73,10 @@ void convert(const signed char* i_f, signed char* p_f)
     std::int16_t u_f = 0;
     const watched_tagged_stack watching_s{"s", &s, &u_f};
     const watched_buffer watching_p_f{"p_f", p_f, line_size, &j};
+    std::int16_t i = 0;
+    const watched_buffer watching_i_f{"i_f", i_f, line_size, up_to_its_nul, {"i", &i}};
     TRACE_PHASE("convert(i_f, p_f): c = i_f[i] for i from 0 up to its NUL");
-    for (std::int16_t i = 0; i_f[i] != '\0'; ++i) {
+    for (; i_f[i] != '\0'; ++i) {
         const signed char c = i_f[i];
         if (compare(c) == 1) {
             p_f[j++] = c;

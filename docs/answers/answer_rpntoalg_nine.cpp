@@ -60,8 +60,10 @@ try {
     // One pass, from the last character of the line to the first, placing the infix
     // text into ch from its last position leftwards.
     right_aligned infix(ch);
+    std::int16_t i = static_cast<std::int16_t>(n - 1);
+    const watched_buffer watching_t{"t", t, buffer_size, nullptr, {"i", &i}};
     TRACE_PHASE("one pass, c = t[i] for i from n - 1 down to 0, into ch from its end leftwards", n);
-    for (std::int16_t i = static_cast<std::int16_t>(n - 1); i >= 0; --i) {
+    for (; i >= 0; --i) {
         const signed char c = t[i];
         if (is_operator(c)) {
             push(c, &s);

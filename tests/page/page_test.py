@@ -201,6 +201,17 @@ def shown_output(data):
     return "\n".join(shown(part.decode("latin-1")) for part in data.split(b"\n"))
 
 
+def index_at_cell_read(buffer):
+    """Whether a step pictures the line `buffer` with its pointer i on the cell of the i
+    that the step read."""
+    def holds(step):
+        read = [v["value"] for v in step["values"] if v["name"] == "i"]
+        line = [p for p in step["structures"] if p["name"] == buffer and p["kind"] == "buffer"]
+        return bool(read and line) and [p["target"] for p in line[0]["pointers"] if p["name"] == "i"] == \
+            ["%s:%s" % (buffer, read[0])]
+    return holds
+
+
 def count(n):
     return format(n, ",")
 
@@ -387,6 +398,8 @@ class trace_page(unittest.TestCase):
              lambda step: any(c.get("nodes") for c in step.get("changes", []))),
             ("rpnsplit", b"12+3*\n", "a pointer marked",
              lambda step: any(c.get("pointers") for c in step.get("changes", []))),
+            ("algtorpn", b"2*(3+4)-5\n", "the input index", index_at_cell_read("i_f")),
+            ("rpntoalg", b"12+3*\n", "the input index, scanning from the right", index_at_cell_read("t")),
         ]
         for program, typed, kind, holds in kinds:
             if program != PROGRAM:

@@ -503,14 +503,16 @@
   // and with it, in a buffer, the cells in use after it: what a right-to-left fill has
   // written so far. Where that is wider than the box, the first change stands at its left.
   // Where nothing changed, the drawing stays as the learner left it, but a buffer seen for
-  // the first time opens at its first cell in use.
+  // the first time opens at its index, for a line being read, or else at its first cell
+  // in use.
   function intoView(figure, picture, first) {
     const MARGIN = 12;
     const marked = [...figure.querySelectorAll("[data-changed], [data-removed]")];
     const cells = picture.kind === "buffer"
       ? [...figure.querySelectorAll("[data-node]")].filter((cell) => cell.textContent !== "\u00b7") : [];
-    if (marked.length === 0 && !(first && cells.length > 0)) return;
-    const changedAt = marked.length > 0 ? extent(figure, marked) : extent(figure, cells.slice(0, 1));
+    const index = picture.kind === "buffer" ? [...figure.querySelectorAll("[data-pointer][data-target]")] : [];
+    if (marked.length === 0 && !(first && (cells.length > 0 || index.length > 0))) return;
+    const changedAt = extent(figure, marked.length > 0 ? marked : index.length > 0 ? index : cells.slice(0, 1));
     let wanted = changedAt;
     if (cells.length > 0) {
       const used = extent(figure, cells);
