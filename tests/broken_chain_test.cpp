@@ -47,7 +47,7 @@ TEST_P(broken_chain, is_drawn_as_far_as_its_links_go)
                                               : row.links_back > 0
                                                   ? &nodes[static_cast<std::size_t>(row.links_back) - 1]
                                                   : nullptr};
-    nodptr first = &nodes[0];
+    nodptr first = nodes.data();
     nodptr last = row.last > 0 ? &nodes[static_cast<std::size_t>(row.last) - 1] : &nodes.back();
     const watched_chain chain{"start1", &first, "last1", &last};
     EXPECT_EQ(drawn_now(chain), row.drawn);
