@@ -3,7 +3,10 @@
 // JSON elements of this page.
 "use strict";
 
-(function () {
+// Shows the record that stands in #trace-data. The playground, which holds one run after
+// another, calls it again for each: the listeners of the run before go with `signal`,
+// which it aborts first.
+function viewTrace(signal) {
   const trace = JSON.parse(document.getElementById("trace-data").textContent);
   const sources = JSON.parse(document.getElementById("source-data").textContent);
   const steps = trace.steps;
@@ -497,21 +500,25 @@
     drawStructures(current);
     highlightLine(step);
     showDialogue(current);
-    const fragment = "#step=" + (current + 1);
+    // The step is one field of the address; the playground keeps the program and the
+    // input beside it.
+    const fields = new URLSearchParams(location.hash.slice(1));
+    fields.set("step", String(current + 1));
+    const fragment = "#" + fields.toString();
     if (location.hash !== fragment) history.replaceState(null, "", fragment);
   }
 
   function fromFragment() {
-    const match = /^#step=(\d+)$/.exec(location.hash);
-    return match ? Number(match[1]) - 1 : 0;
+    const step = new URLSearchParams(location.hash.slice(1)).get("step");
+    return step !== null && /^\d+$/.test(step) ? Number(step) - 1 : 0;
   }
 
-  buttons[0].addEventListener("click", () => show(0));
-  buttons[1].addEventListener("click", () => show(current - 1));
-  buttons[2].addEventListener("click", () => show(current + 1));
-  buttons[3].addEventListener("click", () => show(steps.length - 1));
-  slider.addEventListener("input", () => show(Number(slider.value)));
-  window.addEventListener("hashchange", () => show(fromFragment()));
+  buttons[0].addEventListener("click", () => show(0), { signal });
+  buttons[1].addEventListener("click", () => show(current - 1), { signal });
+  buttons[2].addEventListener("click", () => show(current + 1), { signal });
+  buttons[3].addEventListener("click", () => show(steps.length - 1), { signal });
+  slider.addEventListener("input", () => show(Number(slider.value)), { signal });
+  window.addEventListener("hashchange", () => show(fromFragment()), { signal });
   document.addEventListener("keydown", (event) => {
     // The slider moves itself with these keys; a key with a modifier is the browser's.
     if (event.target === slider || event.altKey || event.ctrlKey || event.metaKey) return;
@@ -519,8 +526,10 @@
     if (!(event.key in moves)) return;
     event.preventDefault();
     show(moves[event.key]);
-  });
+  }, { signal });
 
   document.title = trace.program + ": the run, step by step";
   show(fromFragment());
-})();
+}
+
+if (document.getElementById("trace-data").textContent.trim() !== "") viewTrace();
