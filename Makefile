@@ -15,6 +15,8 @@
 ## make bench                time the adders on numbers of millions of digits
 ## make tidy                 run clang-tidy with the checks of .clang-tidy over the sources
 ## make man                  make the manual pages in man/ again from the programs
+## make playground           build the playground, build/playground/playground.html: one offline
+##                           page that runs the eight programs on what is typed, step by step
 ## make package              build the Debian package, build/release/listexercises_*.deb
 ## make setup                install the Debian packages of every target above
 ## make build                build the eight programs alone, in build/release
@@ -33,7 +35,7 @@ ARGS ?=
 PREFIX ?= /usr/local
 SECONDS ?= 600
 
-.PHONY: help setup build run answers install uninstall check test fuzz bench tidy man package clean tested-build
+.PHONY: help setup build run answers install uninstall check test fuzz bench tidy man playground package clean tested-build
 
 help:
 	@sed -n 's/^## //p' $(firstword $(MAKEFILE_LIST))
@@ -46,7 +48,7 @@ endif
 endif
 
 setup:
-	@tools/setup build man test fuzz tidy bench package >&2
+	@tools/setup build man test fuzz tidy bench playground package >&2
 
 # The programs alone need CMake, a compiler and libedit, nothing else.
 build:
@@ -113,6 +115,13 @@ tidy: tested-build
 man: build
 	@tools/setup man >&2
 	tools/manpages write build/release/bin
+
+# The programs compiled to WebAssembly by emscripten, in one page.
+playground:
+	@tools/setup playground >&2
+	@cmake --preset playground >&2
+	@cmake --build --preset playground >&2
+	@echo build/playground/playground.html >&2
 
 package:
 	@tools/setup package >&2

@@ -30,7 +30,9 @@
   const errorsPane = document.querySelector("[data-errors]");
   const statusField = document.querySelector("[data-status]");
   const addressNote = document.getElementById("address-note");
-  const viewer = document.getElementById("viewer");
+  // The viewer as the page holds it before a run: each run is shown in a fresh copy.
+  let viewer = document.getElementById("viewer");
+  const untouchedViewer = viewer.cloneNode(true);
   const sources = JSON.parse(document.getElementById("program-sources").textContent);
 
   const text = (id) => document.getElementById(id).textContent;
@@ -98,9 +100,12 @@
   let shown = null; // the program and input of the run shown
 
   function showRecord(program, record) {
-    viewer.hidden = record === null;
     if (listeners) listeners.abort();
     listeners = null;
+    const fresh = untouchedViewer.cloneNode(true);
+    viewer.replaceWith(fresh);
+    viewer = fresh;
+    viewer.hidden = record === null;
     if (record === null) return;
     document.getElementById("trace-data").textContent = record;
     document.getElementById("source-data").textContent = JSON.stringify(sources[program] || []);

@@ -20,9 +20,9 @@ const struct {
     const char* name;
     int (*main)(int, char*[]);
 } programs[] = {
-    {"numchain", numchain_main}, {"numring", numring_main}, {"rpnsplit", rpnsplit_main},
-    {"pntoalg", pntoalg_main},   {"rpntoalg", rpntoalg_main}, {"flatrpn", flatrpn_main},
-    {"algtopn", algtopn_main},   {"algtorpn", algtorpn_main},
+    {"numchain", numchain::main}, {"numring", numring::main}, {"rpnsplit", rpnsplit::main},
+    {"pntoalg", pntoalg::main},   {"rpntoalg", rpntoalg::main}, {"flatrpn", flatrpn::main},
+    {"algtopn", algtopn::main},   {"algtorpn", algtorpn::main},
 };
 
 // Puts the file at `path` in the place of the standard stream `descriptor`.

@@ -1,12 +1,13 @@
-// The eight programs' mains, as the playground's build renames them (main=numchain_main
-// and so on): each program's source is compiled with this header put before it.
+// The eight programs' mains, each in the namespace of its program: the playground's build
+// puts each program's source in one (numchain::main), so that the eight stand side by side
+// in one module.
 #pragma once
 
-int numchain_main(int argc, char* argv[]);
-int numring_main(int argc, char* argv[]);
-int rpnsplit_main(int argc, char* argv[]);
-int pntoalg_main(int argc, char* argv[]);
-int rpntoalg_main(int argc, char* argv[]);
-int flatrpn_main(int argc, char* argv[]);
-int algtopn_main(int argc, char* argv[]);
-int algtorpn_main(int argc, char* argv[]);
+namespace numchain { int main(int argc, char* argv[]); }
+namespace numring { int main(int argc, char* argv[]); }
+namespace rpnsplit { int main(int argc, char* argv[]); }
+namespace pntoalg { int main(int argc, char* argv[]); }
+namespace rpntoalg { int main(int argc, char* argv[]); }
+namespace flatrpn { int main(int argc, char* argv[]); }
+namespace algtopn { int main(int argc, char* argv[]); }
+namespace algtorpn { int main(int argc, char* argv[]); }
