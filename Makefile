@@ -12,7 +12,7 @@
 ## make test                 every test, plainly, under valgrind and the sanitizers; a short fuzz
 ##                           (minutes; a summary, or the whole output of what failed)
 ## make fuzz SECONDS=600     fuzz every program for that long, side by side
-## make bench                time the adders on numbers of millions of digits
+## make bench                time the adders on numbers of millions of digits, and the playground
 ## make tidy                 run clang-tidy with the checks of .clang-tidy over the sources
 ## make man                  make the manual pages in man/ again from the programs
 ## make playground           build the playground, build/playground/playground.html: one offline
@@ -102,9 +102,11 @@ fuzz: tested-build
 	@cmake --build --preset fuzz >&2
 	python3 tests/fuzz/fuzz.py $(SECONDS)
 
-bench: build
+# The playground's page is timed in headless Chromium against the native programs.
+bench: build playground
 	@tools/setup bench >&2
 	python3 tools/bench.py build/release/bin
+	/usr/bin/python3 tools/bench_playground.py build/playground/playground.html build/release/bin
 
 # The plain build's compile commands tell clang-tidy how each source is compiled; the
 # project's own sources only, on every core.

@@ -27,6 +27,7 @@
   const state = document.getElementById("run-state");
   const help = document.querySelector("[data-help]");
   const outputPane = document.querySelector("[data-output]");
+  const outputShown = document.getElementById("output-shown");
   const errorsPane = document.querySelector("[data-errors]");
   const statusField = document.querySelector("[data-status]");
   const addressNote = document.getElementById("address-note");
@@ -47,7 +48,7 @@
     const limit = Number(form.dataset.memoryLimit) || NO_LIMIT;
     const answer = queue.then(() => new Promise((resolve) => {
       worker.onmessage = (event) => resolve(event.data);
-      worker.postMessage({ kind: "run", program, args, input: inputBytes, memoryLimit: limit });
+      worker.postMessage({ kind: "run", program, args, input: inputBytes, memoryLimit: limit }, [inputBytes.buffer]);
     }));
     queue = answer;
     return answer;
@@ -60,6 +61,18 @@
       characters += String.fromCharCode.apply(null, data.subarray(at, at + 8192));
     return characters;
   };
+
+  // A line of a million digits is more than a window can lay out at once, or a reader
+  // take in: a long line is shown as its head and its tail, as the trace shows a long
+  // text, and the output whole stands in [data-output], which is not drawn.
+  const LONG_LINE = 4000;
+  const HEAD = 2000;
+  const TAIL = 1000;
+  function shownLines(text) {
+    return text.split("\n").map((line) => line.length <= LONG_LINE ? line
+      : line.slice(0, HEAD) + " \u2026 " + (line.length - HEAD - TAIL) + " characters left out \u2026 " +
+        line.slice(line.length - TAIL)).join("\n");
+  }
 
   // ---- Each program's --help, and the input typed for it -----------------------------
 
@@ -119,9 +132,11 @@
     const lines = input.value;
     runButton.disabled = true;
     state.textContent = "Running " + program + "\u2026";
+    const started = performance.now();
     const result = await request(program, ["--trace-json=/trace.json"], new TextEncoder().encode(lines));
     shown = { program, lines };
     outputPane.textContent = asText(result.output);
+    outputShown.textContent = shownLines(outputPane.textContent);
     errorsPane.textContent = asText(result.errors) + (result.stopped ? result.stopped + "\n" : "");
     errorsPane.hidden = errorsPane.textContent === "";
     statusField.textContent = result.status === null ? "none: the module stopped" : String(result.status);
@@ -129,6 +144,11 @@
     showRecord(program, result.record);
     state.textContent = program + " ended with exit status " + statusField.textContent + ".";
     runButton.disabled = false;
+    await new Promise((drawn) => requestAnimationFrame(() => setTimeout(drawn, 0)));
+    // For the bench: how long the run took, from Run to its steps drawn, and when they
+    // were, in milliseconds since the page was opened.
+    form.dataset.took = String(performance.now() - started);
+    form.dataset.shownAt = String(performance.now());
     form.dataset.runs = String(Number(form.dataset.runs || 0) + 1);
   }
 

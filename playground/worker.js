@@ -26,9 +26,10 @@ async function run({ program, args, input, memoryLimit }) {
   let status = null;
   // The memory grows as the run needs, up to memoryLimit, past which an allocation fails
   // and the program reports "out of memory".
+  const most = Math.max(START_BYTES, memoryLimit);
   const memory = new WebAssembly.Memory({
-    initial: START_BYTES / PAGE_BYTES,
-    maximum: Math.max(START_BYTES, memoryLimit) / PAGE_BYTES,
+    initial: Math.min(START_BYTES, most) / PAGE_BYTES,
+    maximum: most / PAGE_BYTES,
   });
   const instance = await createPlayground({
     wasmMemory: memory,
