@@ -20,7 +20,7 @@ const struct {
     const char* name;
     int (*main)(int, char*[]);
 } programs[] = {
-    {"numchain", numchain::main}, {"numring", numring::main}, {"rpnsplit", rpnsplit::main},
+    {"numchain", numchain::main}, {"numring", numring::main},   {"rpnsplit", rpnsplit::main},
     {"pntoalg", pntoalg::main},   {"rpntoalg", rpntoalg::main}, {"flatrpn", flatrpn::main},
     {"algtopn", algtopn::main},   {"algtorpn", algtorpn::main},
 };
