@@ -23,6 +23,7 @@ import unittest
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.select import Select
 from selenium.webdriver.support.ui import WebDriverWait
 
@@ -203,8 +204,11 @@ class playground(unittest.TestCase):
         state = self.run_typed("numring", typed)
         for _ in range(3):
             self.driver.find_element(By.ID, "next").click()
-        address = self.driver.execute_script("return location.href")
+        # The arrow keys in the box move its caret, not the step.
+        self.driver.find_element(By.CSS_SELECTOR, "textarea[name=input]").send_keys(Keys.ARROW_RIGHT, Keys.END)
         record = json.loads(state["record"])
+        self.assertEqual(self.driver.execute_script(RUN_STATE)["position"], "step 4 of %d" % len(record["steps"]))
+        address = self.driver.execute_script("return location.href")
         # A new window on the address alone.
         self.driver.get("about:blank")
         self.driver.get(address)

@@ -520,8 +520,9 @@ function viewTrace(signal) {
   slider.addEventListener("input", () => show(Number(slider.value)), { signal });
   window.addEventListener("hashchange", () => show(fromFragment()), { signal });
   document.addEventListener("keydown", (event) => {
-    // The slider moves itself with these keys; a key with a modifier is the browser's.
-    if (event.target === slider || event.altKey || event.ctrlKey || event.metaKey) return;
+    // The slider moves itself with these keys, and a field of the playground its caret; a
+    // key with a modifier is the browser's.
+    if (event.target.matches("input, textarea, select") || event.altKey || event.ctrlKey || event.metaKey) return;
     const moves = { ArrowRight: current + 1, ArrowLeft: current - 1, Home: 0, End: steps.length - 1 };
     if (!(event.key in moves)) return;
     event.preventDefault();
