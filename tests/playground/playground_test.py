@@ -28,7 +28,8 @@ from selenium.webdriver.support.select import Select
 from selenium.webdriver.support.ui import WebDriverWait
 
 # What is typed, for each program: a carry, a refused line, a refused block, an empty
-# pop, priorities and parentheses, and a phase of more than 50 steps.
+# pop, priorities and parentheses, a phase of more than 50 steps, and a character that is
+# two bytes in UTF-8, as the box sends what is typed.
 ROWS = {
     "numchain": [("carry", "999999\n1\n"), ("refused_line", "12a\n" + "9" * 200 + "\n1\n")],
     "numring": [("carry", "1 999 -1\n1 -1\n"), ("refused_block", "1000 5 -1\n" + "999 " * 60 + "-1\n")],
@@ -36,7 +37,7 @@ ROWS = {
     "pntoalg": [("waiting_operators", "*+123\n"), ("empty_pop", "1+2\n")],
     "rpntoalg": [("two_operators", "12+3*\n"), ("empty_pop", "+\n")],
     "flatrpn": [("two_operators", "*+123\n"), ("empty_pop", "12*\n")],
-    "algtopn": [("priorities", "1+2*3\n"), ("parentheses", "(1+2)*(3-4)/5\n")],
+    "algtopn": [("priorities", "1+2*3\n"), ("parentheses", "(1+2)*(3-4)/5\n"), ("two_byte_character", "\u00e9+1\n")],
     "algtorpn": [("parentheses", "2*(3+4)-5/6\n"), ("close_on_empty_stack", ")1\n")],
 }
 
