@@ -8,16 +8,19 @@ Three targets, each asserted (status 1 when one is missed):
 - the first run, which the page starts as it opens, is shown within 1 s of the page's
   start (performance.now() when its steps are shown, the page's own clock);
 - two numbers of 10^6 digits, set in the input box and run, take at most 10 times the
-  native numchain's untraced run (numchain < input > /dev/null, best of 5). The page's
-  time runs from the Run button to the steps shown: the module's instance made, the
-  traced run, the record read and parsed and the viewer drawn (best of 5, as the page
-  measures it with performance.now()). Its output must be the native one, byte for byte.
+  native numchain's untraced run (numchain < input > /dev/null). The page's time runs from
+  the Run button to the steps drawn: the module's instance made, the traced run, the
+  record read and parsed, the viewer drawn and one frame, as the page measures it with
+  performance.now(). The ratio is the median of 7 pairs, a native run and a run in the
+  page taken in turn, so that a busy machine slows both alike. The page's output must be
+  the native one, byte for byte.
 Besides, it prints the longest task that held up the page's main thread while a long run
 worked (the Long Tasks API), and checks that the last step of the long run can be shown.
 """
 
 import os
 import random
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -28,7 +31,7 @@ from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
 from selenium.webdriver.support.ui import WebDriverWait
 
-RUNS = 5
+PAIRS = 7
 misses = 0
 
 
@@ -55,14 +58,17 @@ def runs(driver):
 
 
 def native_seconds(program, path):
-    best = None
-    for _ in range(RUNS):
-        with open(path, "rb") as stdin:
-            start = time.perf_counter()
-            subprocess.run([program], stdin=stdin, stdout=subprocess.DEVNULL, check=True)
-            seconds = time.perf_counter() - start
-        best = seconds if best is None else min(best, seconds)
-    return best
+    with open(path, "rb") as stdin:
+        start = time.perf_counter()
+        subprocess.run([program], stdin=stdin, stdout=subprocess.DEVNULL, check=True)
+        return time.perf_counter() - start
+
+
+def page_seconds(driver):
+    before = runs(driver)
+    driver.find_element(By.CSS_SELECTOR, "button[name=run]").click()
+    WebDriverWait(driver, 300).until(lambda d: runs(d) > before)
+    return float(driver.execute_script("return document.getElementById('run-form').dataset.took")) / 1000
 
 
 def main():
@@ -81,7 +87,6 @@ def main():
             written.write(typed)
         numchain = os.path.join(bin_dir, "numchain")
         expected = subprocess.run([numchain], input=typed.encode(), capture_output=True, check=True).stdout
-        native = native_seconds(numchain, path)
 
         driver = start_browser(folder)
         try:
@@ -99,13 +104,7 @@ def main():
                 form.elements.program.value = 'numchain';
                 form.elements.program.dispatchEvent(new Event('change'));
                 form.elements.input.value = arguments[0];""", typed)
-            best = None
-            for _ in range(RUNS):
-                before = runs(driver)
-                driver.find_element(By.CSS_SELECTOR, "button[name=run]").click()
-                WebDriverWait(driver, 300).until(lambda d: runs(d) > before)
-                took = float(driver.execute_script("return document.getElementById('run-form').dataset.took")) / 1000
-                best = took if best is None else min(best, took)
+            pairs = [(native_seconds(numchain, path), page_seconds(driver)) for _ in range(PAIRS)]
             output = driver.execute_script("return document.querySelector('[data-output]').textContent")
             longest = driver.execute_script("return window.longestTask")
             driver.find_element(By.ID, "last").click()
@@ -116,10 +115,13 @@ def main():
             driver.quit()
 
     same = output.encode("latin-1") == expected
-    print(f"numchain, two numbers of 10^6 digits (best of {RUNS})")
-    print(f"  native, untraced:   {native:8.3f} s")
-    print(f"  in the page, traced:{best:8.3f} s, Run to the steps shown, output {'as native' if same else 'DIFFERENT'}")
-    print(f"  the page against native: {best / native:.1f} times (target at most 10: {verdict(best / native <= 10)})")
+    native = statistics.median(n for n, _ in pairs)
+    in_page = statistics.median(p for _, p in pairs)
+    ratio = statistics.median(p / n for n, p in pairs)
+    print(f"numchain, two numbers of 10^6 digits (medians of {PAIRS} paired runs)")
+    print(f"  native, untraced:    {native:8.3f} s")
+    print(f"  in the page, traced: {in_page:8.3f} s, Run to the steps drawn, output {'as native' if same else 'DIFFERENT'}")
+    print(f"  the page against native: {ratio:.1f} times (target at most 10: {verdict(ratio <= 10)})")
     print(f"  the longest task on the page's main thread while it ran: {longest:.0f} ms")
     print(f"  the last step shown: {position} (of {steps} in the record)")
     if not same or position != f"step {steps} of {steps}":

@@ -8,8 +8,8 @@ must be what the native program in BIN_DIR gives for the same bytes with --trace
 standard output byte for byte, the exit status, and the record, step by step (count,
 line, text) and as a whole. Then the failures: numchain's input ended early, and a run
 under a memory limit too small for it, after which the page runs the next input. Then the
-address: a step's address opens that program, input and step. No request may leave the
-page and the console must show no error. OUTPUT_DIR keeps a screenshot of each program.
+address: a step's address opens that program, input and step. The network is off all
+along; no request may leave the page and the console must show no error. OUTPUT_DIR keeps a screenshot of each program.
 """
 
 import json
@@ -83,6 +83,10 @@ class playground(unittest.TestCase):
     def setUpClass(cls):
         cls.scratch = tempfile.TemporaryDirectory()
         cls.driver = start_browser(cls.scratch.name)
+        # The network off, as on a train: the page needs none.
+        cls.driver.execute_cdp_cmd("Network.enable", {})
+        cls.driver.execute_cdp_cmd("Network.emulateNetworkConditions", {
+            "offline": True, "latency": 0, "downloadThroughput": 0, "uploadThroughput": 0})
         cls.url = "file://" + os.path.abspath(PAGE)
 
     @classmethod
