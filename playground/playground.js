@@ -18,7 +18,7 @@
   };
   // An address longer than this is more than a link can be trusted to carry.
   const ADDRESS_LIMIT = 4000;
-  const NO_LIMIT = 2 * 1024 * 1024 * 1024; // the module's own most memory
+  const NO_LIMIT = 2 * 1024 * 1024 * 1024; // the most memory the module can have
 
   const form = document.getElementById("run-form");
   const choice = form.elements.program;
@@ -26,6 +26,7 @@
   const runButton = form.elements.run;
   const state = document.getElementById("run-state");
   const help = document.querySelector("[data-help]");
+  const about = document.getElementById("about");
   const outputPane = document.querySelector("[data-output]");
   const outputShown = document.getElementById("output-shown");
   const errorsPane = document.querySelector("[data-errors]");
@@ -54,7 +55,8 @@
     return answer;
   }
 
-  // The record keeps one byte per character; so does the output shown here.
+  // The record keeps one byte per character; so does [data-output], the output whole. The
+  // output shown reads its bytes as UTF-8, as a terminal would.
   const asText = (data) => {
     let characters = "";
     for (let at = 0; at < data.length; at += 8192)
@@ -82,7 +84,10 @@
     if (!(program in helps))
       helps[program] = request(program, ["--help"], new Uint8Array(0)).then((run) => asText(run.output));
     const said = await helps[program];
-    if (choice.value === program) help.textContent = said;
+    if (choice.value !== program) return;
+    help.textContent = said;
+    // What the program does: the lines under "Usage:", up to the first blank line.
+    about.textContent = said.split("\n\n")[0].split("\n").slice(1).join(" ");
   }
 
   let chosen = choice.value;
@@ -136,7 +141,7 @@
     const result = await request(program, ["--trace-json=/trace.json"], new TextEncoder().encode(lines));
     shown = { program, lines };
     outputPane.textContent = asText(result.output);
-    outputShown.textContent = shownLines(outputPane.textContent);
+    outputShown.textContent = shownLines(new TextDecoder().decode(result.output));
     errorsPane.textContent = asText(result.errors) + (result.stopped ? result.stopped + "\n" : "");
     errorsPane.hidden = errorsPane.textContent === "";
     statusField.textContent = result.status === null ? "none: the module stopped" : String(result.status);
