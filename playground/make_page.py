@@ -47,8 +47,11 @@ def for_a_script(text):
 
 
 def plain_script(text, what):
-    if re.search(r"</script", text, re.I):
-        sys.exit("make_page.py: " + what + " holds </script and cannot stand in the page")
+    """Text that stands in a script element as it is: nothing in it may end the element
+    early, or (<!--) change how the browser reads where it ends."""
+    found = re.search(r"</script|<!--", text, re.I)
+    if found:
+        sys.exit("make_page.py: " + what + " holds " + found.group(0) + " and cannot stand in the page")
     return text
 
 
