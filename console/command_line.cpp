@@ -76,15 +76,18 @@ void show_help(const program_description& program)
         names.resize(std::max<std::size_t>(names.size() + 2, 17), ' ');
         std::cout << names << entry.help << '\n';
     }
+    std::cout << "\nOf --trace and --step, the one given last counts; so does the last FILE of\n"
+                 "--trace-json or --trace-html given twice. One FILE for both is refused, and\n"
+                 "so is a FIFO that no process reads yet: start its reader first.\n";
     std::cout << "\nExit status:\n"
                  " 0  if all went well,\n";
     if (program.early_end != nullptr)
         std::cout << " 1  if " << program.early_end << ",\n"
-                  << "    or if reading standard input, writing standard output or allocating\n"
-                     "    memory failed,\n";
+                  << "    or if reading standard input, writing standard output or a trace's\n"
+                     "    FILE, or allocating memory failed,\n";
     else
-        std::cout << " 1  if reading standard input, writing standard output or allocating\n"
-                     "    memory failed,\n";
+        std::cout << " 1  if reading standard input, writing standard output or a trace's FILE,\n"
+                     "    or allocating memory failed,\n";
     std::cout << " 2  if the command line was wrong, or a trace's FILE could not be opened.\n";
 }
 
@@ -105,28 +108,6 @@ void complain(const std::string& line)
     std::exit(2);
 }
 
-// `argument` between quotes as a message shows it: a byte that is not a printable ASCII
-// character is written as its escape, \x1b, as the trace shows characters, so that no
-// argument can drive the terminal that the message goes to; a backslash is doubled, so
-// that the escapes stay unambiguous.
-std::string quoted(const std::string& argument)
-{
-    std::string shown = "'";
-    for (const char c : argument) {
-        const unsigned char code = static_cast<unsigned char>(c);
-        if (c == '\\') {
-            shown += "\\\\";
-        } else if (code >= ' ' && code < 127) {
-            shown += c;
-        } else {
-            char escape[5];
-            std::snprintf(escape, sizeof escape, "\\x%02x", code);
-            shown += escape;
-        }
-    }
-    return shown + "'";
-}
-
 // Whether getopt_long gives `value` for one of the options.
 bool is_option_value(int value)
 {
@@ -145,9 +126,9 @@ bool is_option_value(int value)
 std::string refusal(const char* word, int refused)
 {
     if (refused != 0 && !is_option_value(refused))
-        return "invalid option -- " + quoted(std::string(1, static_cast<char>(refused)));
+        return "invalid option -- " + quoted_argument(std::string(1, static_cast<char>(refused)));
     if (std::strncmp(word, "--", 2) != 0)
-        return "unrecognized option " + quoted(word);
+        return "unrecognized option " + quoted_argument(word);
     const char* const name = word + 2;
     const std::size_t length = std::strcspn(name, "=");
     std::vector<const char*> meant;
@@ -163,17 +144,43 @@ std::string refusal(const char* word, int refused)
     if (meant.size() == 1 && name[length] == '=')
         return "option '--" + std::string(meant[0]) + "' doesn't allow an argument";
     if (meant.size() > 1) {
-        std::string problem = "option " + quoted(word) + " is ambiguous; possibilities:";
+        std::string problem = "option " + quoted_argument(word) + " is ambiguous; possibilities:";
         for (const char* long_name : meant)
             problem += " '--" + std::string(long_name) + "'";
         return problem;
     }
-    return "unrecognized option " + quoted(word);
+    return "unrecognized option " + quoted_argument(word);
 }
 
 } // namespace
 
 const char* program_name() { return running_name; }
+
+std::string quoted_argument(const std::string& argument)
+{
+    std::string shown = "'";
+    for (const char c : argument) {
+        const unsigned char code = static_cast<unsigned char>(c);
+        if (c == '\\') {
+            shown += "\\\\";
+        } else if (code >= ' ' && code < 127) {
+            shown += c;
+        } else {
+            char escape[5];
+            std::snprintf(escape, sizeof escape, "\\x%02x", code);
+            shown += escape;
+        }
+    }
+    return shown + "'";
+}
+
+std::string file_name_shown(const std::string& name)
+{
+    const bool plain = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+        return c > ' ' && c < 127 && c != '\'' && c != '"' && c != '\\';
+    });
+    return plain ? name : quoted_argument(name);
+}
 
 bool answer_command_line(int argc, char* argv[], const program_description& program)
 {
@@ -224,6 +231,6 @@ bool answer_command_line(int argc, char* argv[], const program_description& prog
         }
     }
     if (optind < argc)
-        usage_error("extra operand " + quoted(argv[optind]));
+        usage_error("extra operand " + quoted_argument(argv[optind]));
     return false;
 }

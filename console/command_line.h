@@ -8,6 +8,8 @@
 // exit status 2. Without arguments a program runs its dialogue as it always has.
 #pragma once
 
+#include <string>
+
 // How a program presents itself on its --help page and in its messages.
 struct program_description {
     const char* name;    // the program's own name, whatever file it was started from
@@ -29,6 +31,16 @@ extern const char* requested_trace_html;
 
 // The running program's name, as its messages give it.
 const char* program_name();
+
+// `argument` between quotes as a message shows it: a byte that is not a printable ASCII
+// character is written as its escape, \x1b, as the trace shows characters, so that no
+// argument can drive the terminal that the message goes to; a backslash is doubled, so
+// that the escapes stay unambiguous.
+std::string quoted_argument(const std::string& argument);
+
+// A file's name as a message shows it: as it is when it is printable ASCII without a blank,
+// quote or backslash, "page.html"; otherwise quoted as above, an empty name as ''.
+std::string file_name_shown(const std::string& name);
 
 // Reads the options in argv. Gives true when they asked a question (--help, --version)
 // whose answer now stands in std::cout, and the program should end. A usage error is

@@ -3,7 +3,8 @@
 #include "line_editor.h"
 #include "standard_streams.h"
 
-#include <cstdio>
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -16,16 +17,41 @@ namespace {
 bool reported = false; // a report stands on standard error, which must stay its last line
 
 // Writes the line "PROG: text[: reason]" to standard error in one write. No allocation: it
-// must work when memory has run out. What standard error does with it cannot be helped.
+// must work when memory has run out. A line longer than a pipe takes in one piece keeps
+// its ends: the middle of `text` gives way to "...", never the reason or the line end.
+// What standard error does with it cannot be helped.
 void write_report(const char* text, const char* reason = nullptr)
 {
     reported = true;
-    char line[512];
-    if (reason != nullptr)
-        std::snprintf(line, sizeof line, "%s: %s: %s\n", program_name(), text, reason);
-    else
-        std::snprintf(line, sizeof line, "%s: %s\n", program_name(), text);
-    write_to_standard_error(line, std::strlen(line));
+    char line[PIPE_BUF];
+    const char* const ellipsis = "...";
+    const std::size_t prefix = std::strlen(program_name()) + 2;
+    const std::size_t suffix = reason != nullptr ? std::strlen(reason) + 3 : 1;
+    const std::size_t length = std::strlen(text);
+    // What of `text` fits beside the rest: all of it, or its two ends around the ellipsis.
+    const std::size_t room =
+        sizeof line - 1 - std::min(sizeof line - 1, prefix + suffix + std::strlen(ellipsis));
+    const std::size_t head = length <= room + std::strlen(ellipsis) ? length : room - room / 2;
+    const std::size_t tail = length == head ? 0 : room / 2;
+    std::size_t used = 0;
+    const auto append = [&](const char* piece, std::size_t count) {
+        count = std::min(count, sizeof line - 1 - used);
+        std::memcpy(line + used, piece, count);
+        used += count;
+    };
+    append(program_name(), std::strlen(program_name()));
+    append(": ", 2);
+    append(text, head);
+    if (tail != 0) {
+        append(ellipsis, std::strlen(ellipsis));
+        append(text + length - tail, tail);
+    }
+    if (reason != nullptr) {
+        append(": ", 2);
+        append(reason, std::strlen(reason));
+    }
+    line[used++] = '\n';
+    write_to_standard_error(line, used);
 }
 
 bool line_open_at_terminal() { return output_line_open() && isatty(STDOUT_FILENO) == 1; }
@@ -102,6 +128,12 @@ void report(const char* problem)
 {
     end_output_line();
     write_report(problem);
+}
+
+void report(const char* subject, const char* reason)
+{
+    end_output_line();
+    write_report(subject, reason);
 }
 
 bool failure_reported() { return reported; }

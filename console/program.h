@@ -41,8 +41,13 @@ int report_failure();
 void mark_output_lost();
 
 // Writes "PROG: `problem`" as a line of its own on standard error: at a terminal the line
-// that standard output left open is ended first.
+// that standard output left open is ended first. A problem too long for one write keeps
+// its two ends, around "...".
 void report(const char* problem);
+
+// Writes "PROG: `subject`: `reason`" as above. However long `subject` is, the line ends with
+// the reason: a subject too long for one write gives way to "..." in its middle.
+void report(const char* subject, const char* reason);
 
 // Whether a report stands on standard error, which must stay its last line.
 bool failure_reported();

@@ -5,7 +5,9 @@
 
 #include <cerrno>
 #include <clocale>
+#include <csignal>
 #include <cstring>
+#include <ctime>
 #include <iostream>
 #include <streambuf>
 #include <string>
@@ -392,4 +394,27 @@ bool write_to_standard_error(const char* bytes, std::size_t count)
         count -= static_cast<std::size_t>(sent);
     }
     return true;
+}
+
+write_signals_held_off::write_signals_held_off()
+{
+    sigset_t held;
+    sigemptyset(&held);
+    sigaddset(&held, SIGPIPE);
+    sigaddset(&held, SIGXFSZ);
+    sigprocmask(SIG_BLOCK, &held, &before_);
+    sigpending(&pending_before_);
+}
+
+write_signals_held_off::~write_signals_held_off()
+{
+    for (const int signal_number : {SIGPIPE, SIGXFSZ}) {
+        sigset_t one;
+        sigemptyset(&one);
+        sigaddset(&one, signal_number);
+        const timespec no_wait{0, 0};
+        if (sigismember(&pending_before_, signal_number) == 0)
+            sigtimedwait(&one, nullptr, &no_wait);
+    }
+    sigprocmask(SIG_SETMASK, &before_, nullptr);
 }

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <exception>
 
+#include <signal.h>
+
 // A read of standard input or a write of standard output that the system refused.
 class stream_failure : public std::exception {
 public:
@@ -60,3 +62,19 @@ bool output_abandoned();
 // so that it works when memory has run out, and throws nothing. Gives false if not every
 // byte could be written (standard error full, closed, or its reader gone).
 bool write_to_standard_error(const char* bytes, std::size_t count);
+
+// While one stands, SIGPIPE and SIGXFSZ are held off: a write to a pipe or FIFO that no one
+// reads any more, or past the limit on a file's size (ulimit -f), fails with EPIPE or EFBIG
+// instead of ending the program. One raised meanwhile is taken back before they are let
+// through again; one that was pending before stays pending.
+class write_signals_held_off {
+public:
+    write_signals_held_off();
+    ~write_signals_held_off();
+    write_signals_held_off(const write_signals_held_off&) = delete;
+    write_signals_held_off& operator=(const write_signals_held_off&) = delete;
+
+private:
+    sigset_t before_;
+    sigset_t pending_before_;
+};

@@ -71,29 +71,37 @@ INSTANTIATE_TEST_SUITE_P(table, flatrpn_dialogue, testing::ValuesIn(dialogues), 
 // pass has written so far.
 const std::vector<traced_run> traces = {
     {"runs_and_operators", "1+2*3\n",
-     "flatrpn.cpp:66  one pass, c = t[i] for i from 0 up to n - 1, written as it goes: n=5\n"
-     "  flatrpn.cpp:69  i=1  s []          written \"1\"                            the operands at the "
-     "start of the line, up to t[i - 1], are written alone\n"
-     "    flatrpn.cpp:73  c='+'  s [+]                                              push(c, s)\n"
-     "  flatrpn.cpp:74  c='+' i=1  s [+]         written \"1\"                      an operator waits on s\n"
-     "    flatrpn.cpp:81  c='+'  s []                                               pop(s) gives c\n"
-     "  flatrpn.cpp:83  c='2' i=2  s []          written \"12+\"                    the run of operands from "
-     "c up to t[i - 1] is written, then the operator popped\n"
-     "    flatrpn.cpp:73  c='*'  s [*]                                              push(c, s)\n"
-     "  flatrpn.cpp:74  c='*' i=3  s [*]         written \"12+\"                    an operator waits on s\n"
-     "    flatrpn.cpp:81  c='*'  s []                                               pop(s) gives c\n"
-     "  flatrpn.cpp:83  c='3' i=4  s []          written \"12+3*\"                  the run of operands from "
-     "c up to t[i - 1] is written, then the operator popped\n"},
+     "flatrpn.cpp:«TRACE_PHASE(\"one pass, c = t[i] for i fr…»  one pass, c = t[i] for i from 0 up to n - 1, "
+     "written as it goes: n=5\n"
+     "  flatrpn.cpp:«if (i > 0)»  i=1  s []          written \"1\"                            the operands "
+     "at the start of the line, up to t[i - 1], are written alone\n"
+     "    flatrpn.cpp:«push(c, &s);»  c='+'  s [+]                                              push(c, s)\n"
+     "  flatrpn.cpp:«push(c, &s);»  c='+' i=1  s [+]         written \"1\"                      an operator "
+     "waits on s\n"
+     "    flatrpn.cpp:«const signed char ch = static_cast<signe…»  c='+'  s []                               "
+     "                pop(s) gives c\n"
+     "  flatrpn.cpp:«const signed char ch = static_cast<signe…»+1  c='2' i=2  s []          written \"12+\"  "
+     "               the run of operands from c up to t[i - 1] is written, then the operator popped\n"
+     "    flatrpn.cpp:«push(c, &s);»  c='*'  s [*]                                              push(c, s)\n"
+     "  flatrpn.cpp:«push(c, &s);»  c='*' i=3  s [*]         written \"12+\"                    an operator "
+     "waits on s\n"
+     "    flatrpn.cpp:«const signed char ch = static_cast<signe…»  c='*'  s []                               "
+     "                pop(s) gives c\n"
+     "  flatrpn.cpp:«const signed char ch = static_cast<signe…»+1  c='3' i=4  s []          written "
+     "\"12+3*\"               the run of operands from c up to t[i - 1] is written, then the operator "
+     "popped\n"},
     {"split_run_finds_no_operator", "1 2\n",
-     "flatrpn.cpp:66  one pass, c = t[i] for i from 0 up to n - 1, written as it goes: n=3\n"
-     "  flatrpn.cpp:69  i=1  s []          written \"1\"                            the operands at the "
-     "start of the line, up to t[i - 1], are written alone\n"
-     "  flatrpn.cpp:86  c=' ' i=1  s []          written \"1\"                      neither operand nor "
-     "operator is passed over\n"
-     "    flatrpn.cpp:81  c='\\0'  s []                                              pop(s): the folder is "
-     "empty, gives 0\n"
-     "  flatrpn.cpp:83  c='2' i=2  s []          written \"12\\n  the folder is empty ·\"  the run of "
-     "operands from c up to t[i - 1] is written, then the operator popped\n"},
+     "flatrpn.cpp:«TRACE_PHASE(\"one pass, c = t[i] for i fr…»  one pass, c = t[i] for i from 0 up to n - 1, "
+     "written as it goes: n=3\n"
+     "  flatrpn.cpp:«if (i > 0)»  i=1  s []          written \"1\"                            the operands "
+     "at the start of the line, up to t[i - 1], are written alone\n"
+     "  flatrpn.cpp:«} else {»  c=' ' i=1  s []          written \"1\"                      neither operand "
+     "nor operator is passed over\n"
+     "    flatrpn.cpp:«const signed char ch = static_cast<signe…»  c='\\0'  s []                             "
+     "                 pop(s): the folder is empty, gives 0\n"
+     "  flatrpn.cpp:«const signed char ch = static_cast<signe…»+1  c='2' i=2  s []          written \"12\\n  "
+     "the folder is empty \u00b7\"  the run of operands from c up to t[i - 1] is written, then the operator "
+     "popped\n"},
 };
 
 class flatrpn_trace : public testing::TestWithParam<traced_run> {};

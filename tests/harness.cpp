@@ -12,6 +12,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -293,6 +295,11 @@ outcome run_program(const std::string& name, const std::string& input, const chi
         if (prlimit(pid, RLIMIT_AS, &address_space, nullptr) != 0)
             throw std::runtime_error(std::string("prlimit: ") + std::strerror(errno));
     }
+    if (setup.file_size != RLIM_INFINITY) {
+        const rlimit file_size{setup.file_size, setup.file_size};
+        if (prlimit(pid, RLIMIT_FSIZE, &file_size, nullptr) != 0)
+            throw std::runtime_error(std::string("prlimit: ") + std::strerror(errno));
+    }
 
     // Feed the input and drain both outputs together, so that neither side can block the
     // other however much it writes.
@@ -534,5 +541,80 @@ void expect_trace_changes_nothing(const std::string& name, const std::string& ty
 void expect_trace(const std::string& name, const traced_run& row)
 {
     const outcome run = run_program(name, row.typed, child_setup{{"--trace"}});
-    EXPECT_EQ(run.err, trace_legend + row.trace);
+    EXPECT_EQ(lines_as_text(run.err), trace_legend + row.trace);
+}
+
+namespace {
+
+// The lines of a program's source file, by its base name, without the blanks at their
+// ends; empty for a file that is not a program's.
+const std::vector<std::string>& source_lines(const std::string& file)
+{
+    static std::map<std::string, std::vector<std::string>> read;
+    auto [known, fresh] = read.try_emplace(file);
+    if (fresh) {
+        for (const char* folder : {"/adders/", "/converters/", "/stack/"}) {
+            std::ifstream source(std::string(SOURCE_DIR) + folder + file);
+            for (std::string line; std::getline(source, line);) {
+                const std::size_t first = line.find_first_not_of(' ');
+                known->second.push_back(first == std::string::npos ? "" : line.substr(first));
+            }
+            if (!known->second.empty())
+                break;
+        }
+    }
+    return known->second;
+}
+
+// A line's text as a golden gives it: its first 40 characters, and … for the rest.
+std::string shortened(const std::string& text) { return text.size() <= 40 ? text : text.substr(0, 40) + "…"; }
+
+// «the text of line n», with "#k" after it for the k-th line of that text from the top.
+std::string line_as_text(const std::vector<std::string>& lines, std::size_t n)
+{
+    if (n < 1 || n > lines.size())
+        return "«no line " + std::to_string(n) + "»";
+    const std::string text = shortened(lines[n - 1]);
+    const auto same = std::count_if(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(n),
+                                    [&text](const std::string& line) { return shortened(line) == text; });
+    return "«" + text + "»" + (same > 1 ? "#" + std::to_string(same) : "");
+}
+
+} // namespace
+
+std::string lines_as_text(const std::string& trace)
+{
+    static const std::regex place(R"(\b([a-z_]+\.(cpp|h)):([0-9]+)(-([0-9]+))?)");
+    std::string written;
+    auto from = trace.cbegin();
+    for (std::sregex_iterator at(trace.begin(), trace.end(), place), end; at != end; ++at) {
+        const std::smatch& found = *at;
+        const std::vector<std::string>& lines = source_lines(found[1]);
+        written.append(from, found[0].first);
+        from = found[0].second;
+        if (lines.empty()) {
+            written += found.str();
+            continue;
+        }
+        written += found[1].str() + ":" + line_as_text(lines, std::stoul(found[3]));
+        if (found[5].matched)
+            written += "+" + std::to_string(std::stoul(found[5]) - std::stoul(found[3]));
+    }
+    return written.append(from, trace.cend());
+}
+
+std::string place_of(const std::string& file, const std::string& text)
+{
+    const std::size_t mark = text.rfind('#');
+    const bool numbered = mark != std::string::npos && mark + 1 < text.size() &&
+                          std::isdigit(static_cast<unsigned char>(text[mark + 1])) != 0;
+    const std::string wanted = numbered ? text.substr(0, mark) : text;
+    long occurrence = numbered ? std::stol(text.substr(mark + 1)) : 1;
+    const std::vector<std::string>& lines = source_lines(file);
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        if (shortened(lines[k]) == shortened(wanted) && --occurrence == 0)
+            return file + ":" + std::to_string(k + 1);
+    }
+    ADD_FAILURE() << file << " has no line " << text;
+    return file + ":?";
 }

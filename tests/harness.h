@@ -52,6 +52,7 @@ struct child_setup {
     const char* error_file = nullptr;
     bool ignore_sigpipe = false;          // otherwise SIGPIPE takes its default action in the child
     rlim_t address_space = RLIM_INFINITY; // RLIMIT_AS, set before the first byte of input
+    rlim_t file_size = RLIM_INFINITY;     // RLIMIT_FSIZE in bytes (ulimit -f), set as RLIMIT_AS is
     bool under_wrapper = true;            // false: never under RUN_UNDER
 };
 
@@ -91,7 +92,11 @@ void expect_every_cut_ends(
 void expect_trace_changes_nothing(const std::string& name, const std::string& typed);
 
 // A golden trace: what is typed, and what --trace writes to standard error after its
-// legend, which is the same for every program.
+// legend, which is the same for every program. The golden names the lines of code by
+// their text, not their numbers: numchain.cpp:«append(sum, s, l);», a line's text
+// without the blanks at its ends, cut to 40 characters and …; "#2" after it for the
+// second line of the file that reads so; "+3" after it for statements that run on three
+// lines more. So the goldens hold when code moves, and fail when a step names another line.
 struct traced_run {
     const char* name; // names the row in the test's report
     std::string typed;
@@ -106,6 +111,15 @@ const std::string trace_legend =
 
 // Runs `name` on the row's input with --trace and checks every byte of standard error.
 void expect_trace(const std::string& name, const traced_run& row);
+
+// `trace` with each place it names (numchain.cpp:57, numchain.cpp:73-75) written with
+// the text of its first line, as a golden names it.
+std::string lines_as_text(const std::string& trace);
+
+// "numchain.cpp:57": the place of the line of `file` whose text is `text` (the first of
+// them, or with "#2" after the text, the second), as a step names it. No such line fails
+// the test that asks.
+std::string place_of(const std::string& file, const std::string& text);
 
 // The full path of the built program `name`.
 std::string program_path(const std::string& name);

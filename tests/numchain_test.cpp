@@ -157,57 +157,65 @@ TEST(numchain_long_numbers, carry_runs_through_every_group)
 // column, the sum chain and the order print reads it.
 const std::vector<traced_run> traces = {
     {"carry_and_carry_node", "999999\n1\n",
-     "numchain.cpp:47  stoi(str, s, l): groups of three from the right end of str: s=&start1 l=&last1 "
-     "str.size()=6\n"
-     "  numchain.cpp:58  sum=999  start1 -> [999]<-last1 -> null                  append(sum, s, l)\n"
-     "  numchain.cpp:58  sum=999  start1 -> [999] -> [999]<-last1 -> null         append(sum, s, l)\n"
-     "numchain.cpp:47  stoi(str, s, l): groups of three from the right end of str: s=&start2 l=&last2 "
-     "str.size()=1\n"
-     "  numchain.cpp:58  sum=1  start2 -> [1]<-last2 -> null                      append(sum, s, l)\n"
-     "numchain.cpp:67  add(s, l): p walks the chain at *s, q the one at *l, the sum into start3 .. last3: "
-     "s=&start1 l=&start2\n"
-     "  numchain.cpp:76  sum=1000 carry=1  start1 -> [999]<-p -> [999]<-last1 -> null  start2 -> "
-     "[1]<-q,last2 -> null  start3 -> [1000]<-last3 -> null  sum = q->info + p->info + carry; carry = sum / "
-     "1000; append(sum, &start3, &last3)\n"
-     "  numchain.cpp:83  sum=1000 carry=1  start1 -> [999] -> [999]<-p,last1 -> null  start2 -> [1]<-last2 "
-     "-> null  (q = null)  start3 -> [1000] -> [1000]<-last3 -> null  sum = p->info + carry; carry = sum / "
-     "1000; append(sum, &start3, &last3)\n"
-     "  numchain.cpp:87  carry=1  start1 -> [999] -> [999]<-last1 -> null  (p = null)  start3 -> [1000] -> "
-     "[1000] -> [1]<-last3 -> null  append(carry, &start3, &last3)\n"
-     "numchain.cpp:95  print(): the digits of each group from start3 on, least significant first, then "
-     "reversed\n"
-     "  numchain.cpp:112  p->info=1000  start1 -> [999] -> [999]<-last1 -> null  start2 -> [1]<-last2 -> "
-     "null  start3 -> [1000]<-p -> [1000] -> [1]<-last3 -> null  the three low digits of p->info\n"
-     "  numchain.cpp:112  p->info=1000  start3 -> [1000] -> [1000]<-p -> [1]<-last3 -> null  the three low "
-     "digits of p->info\n"
-     "  numchain.cpp:112  p->info=1  start3 -> [1000] -> [1000] -> [1]<-p,last3 -> null  the digits of "
-     "p->info but its leading zeros\n"
-     "  numchain.cpp:120  sum=\"1000000\"  start3 -> [1000] -> [1000] -> [1]<-last3 -> null  (p = null)  "
-     "std::reverse(sum.begin(), sum.end()): the result line\n"},
+     "numchain.cpp:«TRACE_PHASE(\"stoi(str, s, l): groups of …»  stoi(str, s, l): groups of three from the "
+     "right end of str: s=&start1 l=&last1 str.size()=6\n"
+     "  numchain.cpp:«append(sum, s, l);»  sum=999  start1 -> [999]<-last1 -> null                  "
+     "append(sum, s, l)\n"
+     "  numchain.cpp:«append(sum, s, l);»  sum=999  start1 -> [999] -> [999]<-last1 -> null         "
+     "append(sum, s, l)\n"
+     "numchain.cpp:«TRACE_PHASE(\"stoi(str, s, l): groups of …»  stoi(str, s, l): groups of three from the "
+     "right end of str: s=&start2 l=&last2 str.size()=1\n"
+     "  numchain.cpp:«append(sum, s, l);»  sum=1  start2 -> [1]<-last2 -> null                      "
+     "append(sum, s, l)\n"
+     "numchain.cpp:«TRACE_PHASE(\"add(s, l): p walks the chai…»  add(s, l): p walks the chain at *s, q the "
+     "one at *l, the sum into start3 .. last3: s=&start1 l=&start2\n"
+     "  numchain.cpp:«const std::int16_t sum = static_cast<std…»+2  sum=1000 carry=1  start1 -> [999]<-p -> "
+     "[999]<-last1 -> null  start2 -> [1]<-q,last2 -> null  start3 -> [1000]<-last3 -> null  sum = q->info + "
+     "p->info + carry; carry = sum / 1000; append(sum, &start3, &last3)\n"
+     "  numchain.cpp:«const std::int16_t sum = static_cast<std…»#2+2  sum=1000 carry=1  start1 -> [999] -> "
+     "[999]<-p,last1 -> null  start2 -> [1]<-last2 -> null  (q = null)  start3 -> [1000] -> [1000]<-last3 -> "
+     "null  sum = p->info + carry; carry = sum / 1000; append(sum, &start3, &last3)\n"
+     "  numchain.cpp:«append(carry, &start3, &last3);»  carry=1  start1 -> [999] -> [999]<-last1 -> null  (p "
+     "= null)  start3 -> [1000] -> [1000] -> [1]<-last3 -> null  append(carry, &start3, &last3)\n"
+     "numchain.cpp:«TRACE_PHASE(\"print(): the digits of each…»  print(): the digits of each group from "
+     "start3 on, least significant first, then reversed\n"
+     "  numchain.cpp:«const bool most_significant = p->link ==…»+5  p->info=1000  start1 -> [999] -> "
+     "[999]<-last1 -> null  start2 -> [1]<-last2 -> null  start3 -> [1000]<-p -> [1000] -> [1]<-last3 -> "
+     "null  the three low digits of p->info\n"
+     "  numchain.cpp:«const bool most_significant = p->link ==…»+5  p->info=1000  start3 -> [1000] -> "
+     "[1000]<-p -> [1]<-last3 -> null  the three low digits of p->info\n"
+     "  numchain.cpp:«const bool most_significant = p->link ==…»+5  p->info=1  start3 -> [1000] -> [1000] -> "
+     "[1]<-p,last3 -> null  the digits of p->info but its leading zeros\n"
+     "  numchain.cpp:«sum.resize(digits);»+3  sum=\"1000000\"  start3 -> [1000] -> [1000] -> [1]<-last3 -> "
+     "null  (p = null)  std::reverse(sum.begin(), sum.end()): the result line\n"},
     {"shorter_first", "5\n12345\n",
-     "numchain.cpp:47  stoi(str, s, l): groups of three from the right end of str: s=&start1 l=&last1 "
-     "str.size()=1\n"
-     "  numchain.cpp:58  sum=5  start1 -> [5]<-last1 -> null                      append(sum, s, l)\n"
-     "numchain.cpp:47  stoi(str, s, l): groups of three from the right end of str: s=&start2 l=&last2 "
-     "str.size()=5\n"
-     "  numchain.cpp:58  sum=345  start2 -> [345]<-last2 -> null                  append(sum, s, l)\n"
-     "  numchain.cpp:58  sum=12  start2 -> [345] -> [12]<-last2 -> null           append(sum, s, l)\n"
-     "numchain.cpp:67  add(s, l): p walks the chain at *s, q the one at *l, the sum into start3 .. last3: "
-     "s=&start2 l=&start1\n"
-     "  numchain.cpp:76  sum=350 carry=0  start1 -> [5]<-q,last1 -> null  start2 -> [345]<-p -> [12]<-last2 "
-     "-> null  start3 -> [350]<-last3 -> null  sum = q->info + p->info + carry; carry = sum / 1000; "
-     "append(sum, &start3, &last3)\n"
-     "  numchain.cpp:83  sum=12 carry=0  start1 -> [5]<-last1 -> null  (q = null)  start2 -> [345] -> "
-     "[12]<-p,last2 -> null  start3 -> [350] -> [12]<-last3 -> null  sum = p->info + carry; carry = sum / "
-     "1000; append(sum, &start3, &last3)\n"
-     "numchain.cpp:95  print(): the digits of each group from start3 on, least significant first, then "
-     "reversed\n"
-     "  numchain.cpp:112  p->info=350  start1 -> [5]<-last1 -> null  start2 -> [345] -> [12]<-last2 -> null  "
-     "start3 -> [350]<-p -> [12]<-last3 -> null  the three low digits of p->info\n"
-     "  numchain.cpp:112  p->info=12  start3 -> [350] -> [12]<-p,last3 -> null    the digits of p->info but "
-     "its leading zeros\n"
-     "  numchain.cpp:120  sum=\"12350\"  start3 -> [350] -> [12]<-last3 -> null  (p = null)  "
-     "std::reverse(sum.begin(), sum.end()): the result line\n"},
+     "numchain.cpp:«TRACE_PHASE(\"stoi(str, s, l): groups of …»  stoi(str, s, l): groups of three from the "
+     "right end of str: s=&start1 l=&last1 str.size()=1\n"
+     "  numchain.cpp:«append(sum, s, l);»  sum=5  start1 -> [5]<-last1 -> null                      "
+     "append(sum, s, l)\n"
+     "numchain.cpp:«TRACE_PHASE(\"stoi(str, s, l): groups of …»  stoi(str, s, l): groups of three from the "
+     "right end of str: s=&start2 l=&last2 str.size()=5\n"
+     "  numchain.cpp:«append(sum, s, l);»  sum=345  start2 -> [345]<-last2 -> null                  "
+     "append(sum, s, l)\n"
+     "  numchain.cpp:«append(sum, s, l);»  sum=12  start2 -> [345] -> [12]<-last2 -> null           "
+     "append(sum, s, l)\n"
+     "numchain.cpp:«TRACE_PHASE(\"add(s, l): p walks the chai…»  add(s, l): p walks the chain at *s, q the "
+     "one at *l, the sum into start3 .. last3: s=&start2 l=&start1\n"
+     "  numchain.cpp:«const std::int16_t sum = static_cast<std…»+2  sum=350 carry=0  start1 -> [5]<-q,last1 "
+     "-> null  start2 -> [345]<-p -> [12]<-last2 -> null  start3 -> [350]<-last3 -> null  sum = q->info + "
+     "p->info + carry; carry = sum / 1000; append(sum, &start3, &last3)\n"
+     "  numchain.cpp:«const std::int16_t sum = static_cast<std…»#2+2  sum=12 carry=0  start1 -> [5]<-last1 "
+     "-> null  (q = null)  start2 -> [345] -> [12]<-p,last2 -> null  start3 -> [350] -> [12]<-last3 -> null  "
+     "sum = p->info + carry; carry = sum / 1000; append(sum, &start3, &last3)\n"
+     "numchain.cpp:«TRACE_PHASE(\"print(): the digits of each…»  print(): the digits of each group from "
+     "start3 on, least significant first, then reversed\n"
+     "  numchain.cpp:«const bool most_significant = p->link ==…»+5  p->info=350  start1 -> [5]<-last1 -> "
+     "null  start2 -> [345] -> [12]<-last2 -> null  start3 -> [350]<-p -> [12]<-last3 -> null  the three low "
+     "digits of p->info\n"
+     "  numchain.cpp:«const bool most_significant = p->link ==…»+5  p->info=12  start3 -> [350] -> "
+     "[12]<-p,last3 -> null  the digits of p->info but its leading zeros\n"
+     "  numchain.cpp:«sum.resize(digits);»+3  sum=\"12350\"  start3 -> [350] -> [12]<-last3 -> null  (p = "
+     "null)  std::reverse(sum.begin(), sum.end()): the result line\n"},
 };
 
 class numchain_trace : public testing::TestWithParam<traced_run> {};
@@ -224,19 +232,20 @@ INSTANTIATE_TEST_SUITE_P(table, numchain_trace, testing::ValuesIn(traces),
 TEST(numchain_trace, long_phases_and_chains_show_their_ends)
 {
     const outcome run = run_program("numchain", std::string(300, '9') + "\n1\n", child_setup{{"--trace"}});
-    const std::string& trace = run.err;
+    const std::string trace = lines_as_text(run.err);
     const std::string five_nines = repeated(" -> [999]", 5);
     // 100 groups: 50 left out, and the 91st step shows the chain at its 91st node.
     EXPECT_NE(trace.find("  ... 50 steps left out ...\n"
-                         "  numchain.cpp:58  sum=999  start1" +
+                         "  numchain.cpp:«append(sum, s, l);»  sum=999  start1" +
                          five_nines + " -> ... 81 nodes ..." + repeated(" -> [999]", 4) +
                          " -> [999]<-last1 -> null"),
               std::string::npos)
         << trace;
     // 100 columns and the carry: 101 steps, 51 left out; p in the middle of A's chain.
     EXPECT_NE(trace.find("  ... 51 steps left out ...\n"), std::string::npos);
-    EXPECT_NE(trace.find("  numchain.cpp:83  sum=1000 carry=1  start1" + five_nines +
-                         " -> ... 90 nodes, p at node 92 of 100 ..."),
+    EXPECT_NE(trace.find(
+                  "  numchain.cpp:«const std::int16_t sum = static_cast<std…»#2+2  sum=1000 carry=1  start1" +
+                  five_nines + " -> ... 90 nodes, p at node 92 of 100 ..."),
               std::string::npos);
     EXPECT_NE(
         trace.find(" -> [1000] -> [1000] -> [1000]<-p -> [1000] -> [1]<-last3 -> null  the three low digits"),

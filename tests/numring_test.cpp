@@ -363,56 +363,71 @@ TEST(numring_terminal, end_of_input_key_ends_the_dialogue)
 // appended, a refused block, each column going left, the sum ring.
 const std::vector<traced_run> traces = {
     {"refused_block_and_carry", "1 999 -1\n1000 1 -1\n",
-     "numring.cpp:244  main(): the rings of the two numbers and of their sum\n"
-     "  numring.cpp:247  list1: [head 0] <-> (head)  list2: [head 0] <-> (head)   header(&list1); "
-     "header(&list2)\n"
-     "numring.cpp:249  enter(&list1): the blocks of the first number, appended as typed\n"
-     "  numring.cpp:145  number=1  list1: [head 1] <-> [1] <-> (head)             makelist(list, number): "
-     "just left of the header\n"
-     "  numring.cpp:145  number=999  list1: [head 2] <-> [1] <-> [999] <-> (head)  makelist(list, number): "
-     "just left of the header\n"
-     "  numring.cpp:141  number=-1                                                -1 ends the number\n"
-     "numring.cpp:253  enter(&list2): the blocks of the second number, appended as typed\n"
-     "  numring.cpp:138  word=\"1000\"                                              the block is illegal: "
-     "nothing is appended\n"
-     "  numring.cpp:145  number=1  list2: [head 1] <-> [1] <-> (head)             makelist(list, number): "
-     "just left of the header\n"
-     "  numring.cpp:141  number=-1                                                -1 ends the number\n"
-     "numring.cpp:256  main(): the ring of the sum\n"
-     "  numring.cpp:258  list3: [head 0] <-> (head)                               header(&list3)\n"
-     "numring.cpp:163  add(list1, list2, list3): h1 and h2 go left from the headers, least significant "
-     "first\n"
-     "  numring.cpp:171  temp=1000 carry=1  list1: [head 2] <-> [1] <-> [999]<-h1 <-> (head)  list2: [head "
-     "1] <-> [1]<-h2 <-> (head)  list3: [head 1] <-> [0] <-> (head)  temp = h1->num + h2->num + carry; "
-     "makelist(list3, temp % 1000); carry = temp / 1000\n"
-     "  numring.cpp:183  temp=2 carry=0  list1: [head 2] <-> [1]<-h1 <-> [999] <-> (head)  list2: [head "
-     "1]<-h2 <-> [1] <-> (head)  list3: [head 2] <-> [0] <-> [2] <-> (head)  temp = h1->num + carry; "
-     "makelist(list3, temp % 1000); carry = temp / 1000\n"
-     "numring.cpp:196  print(list): h goes left from the header, most significant block first\n"
-     "  numring.cpp:207  v=2  list1: [head 2] <-> [1] <-> [999] <-> (head)  list2: [head 1] <-> [1] <-> "
-     "(head)  list3: [head 2] <-> [0] <-> [2]<-h <-> (head)  v = h->num, written in at least three digits\n"
-     "  numring.cpp:207  v=0  list3: [head 2] <-> [0]<-h <-> [2] <-> (head)       v = h->num, written in at "
-     "least three digits\n"},
+     "numring.cpp:«TRACE_PHASE(\"main(): the rings of the tw…»  main(): the rings of the two numbers and of "
+     "their sum\n"
+     "  numring.cpp:«header(&list1);»+1  list1: [head 0] <-> (head)  list2: [head 0] <-> (head)  "
+     "header(&list1); header(&list2)\n"
+     "numring.cpp:«TRACE_PHASE(\"enter(&list1): the blocks o…»  enter(&list1): the blocks of the first "
+     "number, appended as typed\n"
+     "  numring.cpp:«makelist(list, number);»  number=1  list1: [head 1] <-> [1] <-> (head)             "
+     "makelist(list, number): just left of the header\n"
+     "  numring.cpp:«makelist(list, number);»  number=999  list1: [head 2] <-> [1] <-> [999] <-> (head)  "
+     "makelist(list, number): just left of the header\n"
+     "  numring.cpp:«} else if (number == -1) {»  number=-1                                                "
+     "-1 ends the number\n"
+     "numring.cpp:«TRACE_PHASE(\"enter(&list2): the blocks o…»  enter(&list2): the blocks of the second "
+     "number, appended as typed\n"
+     "  numring.cpp:«std::cout << \"block is illegal.enter aga…»  word=\"1000\"                              "
+     "                the block is illegal: nothing is appended\n"
+     "  numring.cpp:«makelist(list, number);»  number=1  list2: [head 1] <-> [1] <-> (head)             "
+     "makelist(list, number): just left of the header\n"
+     "  numring.cpp:«} else if (number == -1) {»  number=-1                                                "
+     "-1 ends the number\n"
+     "numring.cpp:«TRACE_PHASE(\"main(): the ring of the sum…»  main(): the ring of the sum\n"
+     "  numring.cpp:«header(&list3);»  list3: [head 0] <-> (head)                               "
+     "header(&list3)\n"
+     "numring.cpp:«TRACE_PHASE(\"add(list1, list2, list3): h…»  add(list1, list2, list3): h1 and h2 go left "
+     "from the headers, least significant first\n"
+     "  numring.cpp:«const std::int16_t temp = static_cast<st…»+1  temp=1000 carry=1  list1: [head 2] <-> "
+     "[1] <-> [999]<-h1 <-> (head)  list2: [head 1] <-> [1]<-h2 <-> (head)  list3: [head 1] <-> [0] <-> "
+     "(head)  temp = h1->num + h2->num + carry; makelist(list3, temp % 1000); carry = temp / 1000\n"
+     "  numring.cpp:«const std::int16_t temp = static_cast<st…»#3+1  temp=2 carry=0  list1: [head 2] <-> "
+     "[1]<-h1 <-> [999] <-> (head)  list2: [head 1]<-h2 <-> [1] <-> (head)  list3: [head 2] <-> [0] <-> [2] "
+     "<-> (head)  temp = h1->num + carry; makelist(list3, temp % 1000); carry = temp / 1000\n"
+     "numring.cpp:«TRACE_PHASE(\"print(list): h goes left fr…»  print(list): h goes left from the header, "
+     "most significant block first\n"
+     "  numring.cpp:«const std::int16_t v = h->num;»+5  v=2  list1: [head 2] <-> [1] <-> [999] <-> (head)  "
+     "list2: [head 1] <-> [1] <-> (head)  list3: [head 2] <-> [0] <-> [2]<-h <-> (head)  v = h->num, written "
+     "in at least three digits\n"
+     "  numring.cpp:«const std::int16_t v = h->num;»+5  v=0  list3: [head 2] <-> [0]<-h <-> [2] <-> (head)   "
+     "v = h->num, written in at least three digits\n"},
     {"no_blocks", "-1\n7 -1\n",
-     "numring.cpp:244  main(): the rings of the two numbers and of their sum\n"
-     "  numring.cpp:247  list1: [head 0] <-> (head)  list2: [head 0] <-> (head)   header(&list1); "
-     "header(&list2)\n"
-     "numring.cpp:249  enter(&list1): the blocks of the first number, appended as typed\n"
-     "  numring.cpp:141  number=-1                                                -1 ends the number\n"
-     "numring.cpp:253  enter(&list2): the blocks of the second number, appended as typed\n"
-     "  numring.cpp:145  number=7  list2: [head 1] <-> [7] <-> (head)             makelist(list, number): "
-     "just left of the header\n"
-     "  numring.cpp:141  number=-1                                                -1 ends the number\n"
-     "numring.cpp:256  main(): the ring of the sum\n"
-     "  numring.cpp:258  list3: [head 0] <-> (head)                               header(&list3)\n"
-     "numring.cpp:163  add(list1, list2, list3): h1 and h2 go left from the headers, least significant "
-     "first\n"
-     "  numring.cpp:178  temp=7 carry=0  list1: [head 0]<-h1 <-> (head)  list2: [head 1] <-> [7]<-h2 <-> "
-     "(head)  list3: [head 1] <-> [7] <-> (head)  temp = h2->num + carry; makelist(list3, temp % 1000); "
-     "carry = temp / 1000\n"
-     "numring.cpp:196  print(list): h goes left from the header, most significant block first\n"
-     "  numring.cpp:207  v=7  list1: [head 0] <-> (head)  list2: [head 1] <-> [7] <-> (head)  list3: [head "
-     "1] <-> [7]<-h <-> (head)  v = h->num, written in at least three digits\n"},
+     "numring.cpp:«TRACE_PHASE(\"main(): the rings of the tw…»  main(): the rings of the two numbers and of "
+     "their sum\n"
+     "  numring.cpp:«header(&list1);»+1  list1: [head 0] <-> (head)  list2: [head 0] <-> (head)  "
+     "header(&list1); header(&list2)\n"
+     "numring.cpp:«TRACE_PHASE(\"enter(&list1): the blocks o…»  enter(&list1): the blocks of the first "
+     "number, appended as typed\n"
+     "  numring.cpp:«} else if (number == -1) {»  number=-1                                                "
+     "-1 ends the number\n"
+     "numring.cpp:«TRACE_PHASE(\"enter(&list2): the blocks o…»  enter(&list2): the blocks of the second "
+     "number, appended as typed\n"
+     "  numring.cpp:«makelist(list, number);»  number=7  list2: [head 1] <-> [7] <-> (head)             "
+     "makelist(list, number): just left of the header\n"
+     "  numring.cpp:«} else if (number == -1) {»  number=-1                                                "
+     "-1 ends the number\n"
+     "numring.cpp:«TRACE_PHASE(\"main(): the ring of the sum…»  main(): the ring of the sum\n"
+     "  numring.cpp:«header(&list3);»  list3: [head 0] <-> (head)                               "
+     "header(&list3)\n"
+     "numring.cpp:«TRACE_PHASE(\"add(list1, list2, list3): h…»  add(list1, list2, list3): h1 and h2 go left "
+     "from the headers, least significant first\n"
+     "  numring.cpp:«const std::int16_t temp = static_cast<st…»#2+1  temp=7 carry=0  list1: [head 0]<-h1 <-> "
+     "(head)  list2: [head 1] <-> [7]<-h2 <-> (head)  list3: [head 1] <-> [7] <-> (head)  temp = h2->num + "
+     "carry; makelist(list3, temp % 1000); carry = temp / 1000\n"
+     "numring.cpp:«TRACE_PHASE(\"print(list): h goes left fr…»  print(list): h goes left from the header, "
+     "most significant block first\n"
+     "  numring.cpp:«const std::int16_t v = h->num;»+5  v=7  list1: [head 0] <-> (head)  list2: [head 1] <-> "
+     "[7] <-> (head)  list3: [head 1] <-> [7]<-h <-> (head)  v = h->num, written in at least three digits\n"},
 };
 
 class numring_trace : public testing::TestWithParam<traced_run> {};
@@ -444,26 +459,27 @@ TEST(numring_trace, long_phases_and_rings_show_their_ends)
     for (int k = 1; k <= 60; ++k)
         blocks += std::to_string(k) + " ";
     const outcome run = run_program("numring", blocks + "-1\n5 -1\n", child_setup{{"--trace"}});
-    const std::string& trace = run.err;
+    const std::string trace = lines_as_text(run.err);
     const std::string first_five = " <-> [1] <-> [2] <-> [3] <-> [4] <-> [5]";
     EXPECT_NE(trace.find(
-                  "  numring.cpp:145  number=40  list1: [head 40]" + first_five +
+                  "  numring.cpp:«makelist(list, number);»  number=40  list1: [head 40]" + first_five +
                   " <-> ... 30 blocks ... <-> [36] <-> [37] <-> [38] <-> [39] <-> [40] <-> (head)  makelist"),
               std::string::npos)
         << trace;
     EXPECT_NE(trace.find("  ... 11 steps left out ...\n"
-                         "  numring.cpp:145  number=52  list1: [head 52]" +
+                         "  numring.cpp:«makelist(list, number);»  number=52  list1: [head 52]" +
                          first_five +
                          " <-> ... 42 blocks ... <-> [48] <-> [49] <-> [50] <-> [51] <-> [52] <-> (head)"),
               std::string::npos);
     // h1 goes left through the middle of the ring of A.
-    EXPECT_NE(trace.find("  numring.cpp:183  temp=51 carry=0  list1: [head 60]" + first_five +
-                         " <-> ... 50 blocks, h1 at node 51 of 60 ... <-> [56]"),
+    EXPECT_NE(trace.find("  numring.cpp:«const std::int16_t temp = static_cast<st…»#3+1  temp=51 carry=0  "
+                         "list1: [head 60]" +
+                         first_five + " <-> ... 50 blocks, h1 at node 51 of 60 ... <-> [56]"),
               std::string::npos);
     // print's walk to the left, the most significant block first.
-    EXPECT_NE(trace.find(
-                  "  numring.cpp:207  v=2  list3: [head 60] <-> [65] <-> [59] <-> [58] <-> [57] <-> [56] <-> "
-                  "... 50 blocks ... <-> [5] <-> [4] <-> [3] <-> [2]<-h <-> [1] <-> (head)"),
+    EXPECT_NE(trace.find("  numring.cpp:«const std::int16_t v = h->num;»+5  v=2  list3: [head 60] <-> [65] "
+                         "<-> [59] <-> [58] <-> [57] <-> [56] <-> "
+                         "... 50 blocks ... <-> [5] <-> [4] <-> [3] <-> [2]<-h <-> [1] <-> (head)"),
               std::string::npos);
     EXPECT_EQ(std::count(trace.begin(), trace.end(), '\n'), 164);
 }

@@ -76,27 +76,34 @@ INSTANTIATE_TEST_SUITE_P(table, pntoalg_dialogue, testing::ValuesIn(dialogues), 
 // what the pass has written so far.
 const std::vector<traced_run> traces = {
     {"pairs_and_waiting_operators", "*+123\n",
-     "pntoalg.cpp:70  one pass, c = t[i] for i from 0 up to n - 1, written as it goes: n=5\n"
-     "    pntoalg.cpp:74  c='*'  s [*]                                              push(c, s)\n"
-     "  pntoalg.cpp:75  c='*' i=0  s [*]         written \"\"                       an operator waits on s\n"
-     "    pntoalg.cpp:74  c='+'  s [*+]                                             push(c, s)\n"
-     "  pntoalg.cpp:75  c='+' i=1  s [*+]        written \"\"                       an operator waits on s\n"
-     "    pntoalg.cpp:81  c='+'  s [*]                                              pop(s) gives c\n"
-     "    pntoalg.cpp:84  c='*'  s []                                               pop(s) gives c\n"
-     "  pntoalg.cpp:85  c='1' i=2 q='2'  s []          written \"(1+2)*\"           an operand pair c q "
-     "gives (c op q), then an operator if one waits\n"
-     "  pntoalg.cpp:99  c='3' i=4  s []          written \"(1+2)*3\"                the last operand comes "
-     "after all that waits on s\n"},
+     "pntoalg.cpp:«TRACE_PHASE(\"one pass, c = t[i] for i fr…»  one pass, c = t[i] for i from 0 up to n - 1, "
+     "written as it goes: n=5\n"
+     "    pntoalg.cpp:«push(c, &s);»  c='*'  s [*]                                              push(c, s)\n"
+     "  pntoalg.cpp:«push(c, &s);»  c='*' i=0  s [*]         written \"\"                       an operator "
+     "waits on s\n"
+     "    pntoalg.cpp:«push(c, &s);»  c='+'  s [*+]                                             push(c, s)\n"
+     "  pntoalg.cpp:«push(c, &s);»  c='+' i=1  s [*+]        written \"\"                       an operator "
+     "waits on s\n"
+     "    pntoalg.cpp:«write_popped(&s);»  c='+'  s [*]                                              pop(s) "
+     "gives c\n"
+     "    pntoalg.cpp:«write_popped(&s);»#2  c='*'  s []                                               "
+     "pop(s) gives c\n"
+     "  pntoalg.cpp:«std::cout << \"(\" << c;»+4  c='1' i=2 q='2'  s []          written \"(1+2)*\"        "
+     "an operand pair c q gives (c op q), then an operator if one waits\n"
+     "  pntoalg.cpp:«while (!empty(&s))»+2  c='3' i=4  s []          written \"(1+2)*3\"             the "
+     "last operand comes after all that waits on s\n"},
     {"empty_pop", "1+2\n",
-     "pntoalg.cpp:70  one pass, c = t[i] for i from 0 up to n - 1, written as it goes: n=3\n"
-     "    pntoalg.cpp:90  c='\\0'  s []                                              pop(s): the folder is "
-     "empty, gives 0\n"
-     "    pntoalg.cpp:91  c='+'  s [+]                                              push(c, s)\n"
-     "  pntoalg.cpp:92  c='1' i=0 q='+'  s [+]         written \"1\\n  the folder is empty ·\"  a left "
-     "operand before the operator q gives c op, and q waits on s\n"
-     "    pntoalg.cpp:97  c='+'  s []                                               pop(s) gives c\n"
-     "  pntoalg.cpp:99  c='2' i=2  s []          written \"1\\n  the folder is empty ·+2\"  the last operand "
-     "comes after all that waits on s\n"},
+     "pntoalg.cpp:«TRACE_PHASE(\"one pass, c = t[i] for i fr…»  one pass, c = t[i] for i from 0 up to n - 1, "
+     "written as it goes: n=3\n"
+     "    pntoalg.cpp:«write_popped(&s);»#3  c='\\0'  s []                                              "
+     "pop(s): the folder is empty, gives 0\n"
+     "    pntoalg.cpp:«push(q, &s);»  c='+'  s [+]                                              push(c, s)\n"
+     "  pntoalg.cpp:«std::cout << c;»+2  c='1' i=0 q='+'  s [+]         written \"1\\n  the folder is empty "
+     "\u00b7\"  a left operand before the operator q gives c op, and q waits on s\n"
+     "    pntoalg.cpp:«write_popped(&s);»#4  c='+'  s []                                               "
+     "pop(s) gives c\n"
+     "  pntoalg.cpp:«while (!empty(&s))»+2  c='2' i=2  s []          written \"1\\n  the folder is empty "
+     "\u00b7+2\"  the last operand comes after all that waits on s\n"},
 };
 
 class pntoalg_trace : public testing::TestWithParam<traced_run> {};

@@ -121,8 +121,9 @@ TEST(terminal, step_waits_at_each_step_for_its_keys)
     EXPECT_TRUE(nothing_comes("x")) << "another key does nothing";
     EXPECT_TRUE(nothing_comes("\n\n\n 12")) << "nor does a paste: " << numchain.screen;
     ASSERT_TRUE(at_the_next_wait(" ", "sum=1  start2"));
-    ASSERT_TRUE(at_the_next_wait("b", "  again  numchain.cpp:58  sum=999"));
-    ASSERT_TRUE(at_the_next_wait("\n", "  again  numchain.cpp:58  sum=1  start2"));
+    const std::string append_line = place_of("numchain.cpp", "append(sum, s, l);");
+    ASSERT_TRUE(at_the_next_wait("b", "  again  " + append_line + "  sum=999"));
+    ASSERT_TRUE(at_the_next_wait("\n", "  again  " + append_line + "  sum=1  start2"));
     ASSERT_TRUE(at_the_next_wait("\n", "sum=1000 carry=1"));
     EXPECT_EQ(numchain.occurrences("print()"), 0) << "nothing more may come before the key";
     ASSERT_TRUE(numchain.type("c"));
@@ -134,6 +135,31 @@ TEST(terminal, step_waits_at_each_step_for_its_keys)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_TRUE(same_modes(numchain.modes(), before));
+}
+
+// A long phase keeps its last steps back until it ends. It ends with its function, so all
+// of them are shown before the program's own key wait at the end, and none after it: 300
+// digits make three phases of more than 50 steps, each shown as its first 40 and last 10.
+TEST(terminal, step_shows_every_step_before_the_closing_key_wait)
+{
+    session_setup step;
+    step.arguments = {"--step"};
+    terminal_session numchain("numchain", step);
+    ASSERT_TRUE(numchain.started() && numchain.shows("number(A): ") &&
+                numchain.type(std::string(300, '9') + "\n") && numchain.shows("number(B): ") &&
+                numchain.type("1\n") && numchain.shows(step_hint) && numchain.awaits_key())
+        << numchain.screen;
+    ASSERT_TRUE(numchain.type("c")); // on without waits
+    ASSERT_TRUE(numchain.shows(" (press a key)")) << numchain.screen;
+    ASSERT_TRUE(numchain.awaits_key());
+    const std::size_t key_wait = numchain.screen.find(" (press a key)");
+    const std::string before = numchain.screen.substr(0, key_wait);
+    EXPECT_EQ(numchain.occurrences("  numchain.cpp:"), (40 + 10) + 1 + (40 + 10) + (40 + 10));
+    EXPECT_NE(before.find("the result line"), std::string::npos) << "the last step, before the wait";
+    ASSERT_TRUE(numchain.type("x"));
+    EXPECT_EQ(WEXITSTATUS(numchain.end_status()), 0);
+    EXPECT_EQ(numchain.screen.find("numchain.cpp:", key_wait), std::string::npos)
+        << "a step after the wait: " << numchain.screen.substr(key_wait);
 }
 
 // q: the rest of the run without the trace.
@@ -163,7 +189,8 @@ TEST(terminal, trace_rows_fold_at_the_width_at_a_word)
     ASSERT_TRUE(numchain.started());
     ASSERT_TRUE(numchain.type("999\n1\n"));
     ASSERT_TRUE(numchain.shows("**999--"));
-    EXPECT_NE(numchain.screen.find("\r\n  numchain.cpp:58  sum=999  start1 -> [999]<-last1 -> null\r\n"
+    EXPECT_NE(numchain.screen.find("\r\n  " + place_of("numchain.cpp", "append(sum, s, l);") +
+                                   "  sum=999  start1 -> [999]<-last1 -> null\r\n"
                                    "      append(sum, s, l)\r\n"),
               std::string::npos)
         << numchain.screen;

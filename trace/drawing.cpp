@@ -146,7 +146,13 @@ std::string drawn_picture(const structure_picture& picture)
     return out;
 }
 
-std::string short_place(const source_place& place) { return place.file + (":" + std::to_string(place.line)); }
+std::string short_place(const source_place& place)
+{
+    std::string lines = place.file + (":" + std::to_string(place.line));
+    if (place.last_line > place.line)
+        (lines += '-') += std::to_string(place.last_line);
+    return lines;
+}
 
 std::string step_line(const trace_step& step, const std::vector<const structure_picture*>& drawn)
 {

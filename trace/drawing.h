@@ -20,5 +20,5 @@ std::string drawn_picture(const structure_picture& picture);
 // The step's line: its values, the structures it drew and its operation.
 std::string step_line(const trace_step& step, const std::vector<const structure_picture*>& drawn);
 
-// "numchain.cpp:88"
+// "numchain.cpp:58", or for statements over several lines "numchain.cpp:74-76"
 std::string short_place(const source_place& place);

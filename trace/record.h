@@ -16,11 +16,13 @@
 #include <vector>
 
 // Where the code made a phase or a step: the program's source file (its base name), the
-// line and the function, as the compiler names them.
+// lines and the function. A step's lines are those of the statements that did its work
+// (work_lines.h), first to last; a phase's is the line that opens it.
 struct source_place {
     const char* file = "";
     int line = 0;
     const char* function = "";
+    int last_line = 0; // 0: the same as line
 };
 
 // A text that may be long: whole up to 2 * end bytes; else its first and last `end`
@@ -59,6 +61,7 @@ private:
 struct named_value {
     std::string name;
     std::string value;
+    bool changed = false; // of a step's value: not what the same name held at the step shown before
 };
 
 // A picture of one structure as it stood at a step.
@@ -103,17 +106,32 @@ enum class step_kind {
     event, // what a structure did inside a call: a push, a pop, pop_t, top_t, u_f
 };
 
+// What changed in a structure since the step shown before drew it: its nodes by id, the
+// pointers that moved, the variables drawn with it that changed, and the nodes it lost,
+// as they stood (a popped cell with its value).
+struct picture_changes {
+    std::string structure;
+    std::vector<std::string> nodes;
+    std::vector<std::string> pointers;
+    std::vector<std::string> variables;
+    std::vector<picture_node> removed;
+
+    bool none() const { return nodes.empty() && pointers.empty() && variables.empty() && removed.empty(); }
+};
+
 struct trace_step {
-    std::size_t phase_index = 0; // its phase's place in trace_record::phases
-    long number_in_phase = 0;    // from 1, counting the steps left out
-    long left_out_before = 0;    // steps left out just before this one
+    std::size_t phase_index = 0;   // its phase's place in trace_record::phases
+    std::size_t number_in_run = 0; // from 1, counting every step of every phase
+    long number_in_phase = 0;      // from 1, counting the steps left out
+    long left_out_before = 0;      // steps left out just before this one
     step_kind kind = step_kind::step;
     source_place place;              // an event carries the program's call that caused it
     std::string operation;           // in the code's own words: "append(sum, s, l)"
     std::vector<named_value> values; // what it read and wrote
     std::vector<shared_picture> structures;
-    std::size_t output_length = 0; // the bytes standard output had received by then
-    std::string text;              // the terminal view's line, unfolded, without indent
+    std::vector<picture_changes> changes; // of the structures in which anything changed
+    std::size_t output_length = 0;        // the bytes standard output had received by then
+    std::string text;                     // the terminal view's line, unfolded, without indent
 };
 
 // A pass or an addition, opened by one call in the code.
@@ -124,14 +142,16 @@ struct trace_phase {
     long left_out = 0;    // of a phase of more than 50 steps, all but its first 40 and last 10
 };
 
-// A stretch of one stream of the dialogue, up to and including a line end, or its last
-// bytes. Between two steps kept, of more than 20 stretches the first and last 10 are kept,
-// and one entry with `left_out` stands for the rest, so that no input makes it grow
-// without bound.
+// A stretch of one stream of the dialogue, up to and including a line end, up to where
+// the other stream takes over, or up to the next step, so that a stretch stands before
+// the first step that comes after it. Between two steps kept, of more than 20 stretches
+// the first and last 10 are kept, and one entry with `left_out` stands for the rest, so
+// that no input makes it grow without bound.
 struct dialogue_entry {
     enum class stream { out, in };
     stream from = stream::out;
     long_text line;
+    std::size_t read_before = 0; // the steps of the run taken before its first byte came
     std::size_t before_step = 0; // the index in trace_record::steps of the first step after it
     std::size_t left_out = 0;    // when not 0, this entry stands for so many stretches left out
 };

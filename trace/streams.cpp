@@ -3,9 +3,7 @@
 #include "standard_streams.h"
 #include "trace.h"
 
-#include <csignal>
 #include <cstring>
-#include <ctime>
 #include <iostream>
 #include <streambuf>
 #include <utility>
@@ -34,12 +32,22 @@ public:
         while (count > 0) {
             const char* const end = line_end(bytes, count);
             const std::size_t piece = end != nullptr ? static_cast<std::size_t>(end - bytes) + 1 : count;
-            rooms_[out ? out_ : in_].text.add(bytes, piece);
+            room& stretch = rooms_[out ? out_ : in_];
+            if (stretch.text.length() == 0)
+                stretch.read_before = steps_in_run;
+            stretch.text.add(bytes, piece);
             if (end != nullptr)
                 complete(from);
             bytes += piece;
             count -= piece;
         }
+    }
+
+    // A step is taken: what came before it stands before it.
+    void cut()
+    {
+        complete(dialogue_entry::stream::in);
+        complete(dialogue_entry::stream::out);
     }
 
     // Ends the stretches still open, and keeps what waits.
@@ -73,7 +81,7 @@ private:
             settle();
         rooms_[open].from = from;
         if (made_ < kept_end) {
-            recording->dialogue.push_back({from, rooms_[open].text.kept(), before_step_, 0});
+            recording->dialogue.push_back({from, rooms_[open].text.kept(), rooms_[open].read_before, 0, 0});
             rooms_[open].text.clear();
         } else {
             // The stretch stays in its room, among the last ones; the stream goes on in
@@ -88,13 +96,16 @@ private:
     // The stretches kept back since the last step shown go into the record.
     void settle()
     {
+        const std::size_t first_last = std::max(kept_end, made_ > 2 * kept_end ? made_ - kept_end : 0);
         if (made_ > 2 * kept_end)
-            recording->dialogue.push_back(
-                {dialogue_entry::stream::out, {}, before_step_, made_ - 2 * kept_end});
-        for (std::size_t k = std::max(kept_end, made_ > 2 * kept_end ? made_ - kept_end : 0); k < made_;
-             ++k) {
+            recording->dialogue.push_back({dialogue_entry::stream::out,
+                                           {},
+                                           rooms_[last_[first_last % kept_end]].read_before,
+                                           0,
+                                           made_ - 2 * kept_end});
+        for (std::size_t k = first_last; k < made_; ++k) {
             const room& kept = rooms_[last_[k % kept_end]];
-            recording->dialogue.push_back({kept.from, kept.text.kept(), before_step_, 0});
+            recording->dialogue.push_back({kept.from, kept.text.kept(), kept.read_before, 0, 0});
         }
         made_ = 0;
         before_step_ = recording->steps.size();
@@ -103,6 +114,7 @@ private:
     struct room {
         dialogue_entry::stream from = dialogue_entry::stream::out;
         text_keeper text;
+        std::size_t read_before = 0;
     };
     // The rooms of the two open stretches and of the last kept_end made, by index, so
     // that a stretch is never copied from room to room.
@@ -245,6 +257,14 @@ void note_input()
         input->note();
 }
 
+std::size_t steps_in_run = 0;
+
+void dialogue_before_step()
+{
+    note_input();
+    dialogue.cut();
+}
+
 std::size_t output_bytes = 0;
 
 bool keep_phase_output = false;
@@ -258,25 +278,6 @@ void dialogue_line_ended() { mid_line = false; }
 
 bool write_to_standard_error(const std::string& text)
 {
-    // Held off, SIGPIPE and SIGXFSZ leave write to fail with EPIPE or EFBIG; one raised
-    // here is taken back before they are let through again.
-    sigset_t held;
-    sigset_t before;
-    sigset_t pending_before;
-    sigemptyset(&held);
-    sigaddset(&held, SIGPIPE);
-    sigaddset(&held, SIGXFSZ);
-    sigprocmask(SIG_BLOCK, &held, &before);
-    sigpending(&pending_before);
-    const bool written_all = write_to_standard_error(text.data(), text.size());
-    for (const int signal_number : {SIGPIPE, SIGXFSZ}) {
-        sigset_t one;
-        sigemptyset(&one);
-        sigaddset(&one, signal_number);
-        const timespec no_wait{0, 0};
-        if (sigismember(&pending_before, signal_number) == 0)
-            sigtimedwait(&one, nullptr, &no_wait);
-    }
-    sigprocmask(SIG_SETMASK, &before, nullptr);
-    return written_all;
+    const write_signals_held_off held;
+    return write_to_standard_error(text.data(), text.size());
 }

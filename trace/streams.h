@@ -15,6 +15,10 @@ void watch_dialogue(trace_record& record);
 void end_dialogue_watch();
 // Notes what standard input has handed on since the last look.
 void note_input();
+// The steps taken so far in the run, which stamp each stretch of the dialogue.
+extern std::size_t steps_in_run;
+// Ends the stretches open as a step is taken, so that they stand before it.
+void dialogue_before_step();
 // The bytes standard output has received so far.
 extern std::size_t output_bytes;
 inline std::size_t output_length() { return output_bytes; }

@@ -2,12 +2,14 @@
 
 #include "command_line.h"
 #include "drawing.h"
+#include "embedded_files.h"
 #include "file_views.h"
 #include "program.h"
 #include "streams.h"
 #include "terminal_view.h"
 #include "view.h"
 #include "watch.h"
+#include "work_lines.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -62,13 +64,15 @@ struct taken_step {
     std::vector<early_picture> early;
     std::vector<noted_pointer> early_pointers;
     long number = 0;
+    std::size_t number_in_run = 0;
     std::size_t output_length = 0;
 };
 
 taken_step first_steps;            // a step among the first head_steps of the phase
 taken_step last_steps[tail_steps]; // the last of a longer phase, at number % tail_steps
 taken_step* filling = &first_steps;
-long taken = 0; // the steps the open phase has taken
+long taken = 0;          // the steps the open phase has taken
+bool phase_open = false; // a step with none open opens one of its own
 
 // The picture last shown of each structure, by its watch's serial, and its drawing: a
 // structure unchanged since shares it.
@@ -168,12 +172,14 @@ std::vector<noted_pointer> pointers_of(const taken_step& step)
 }
 
 // The shared picture: the one shown last of this structure, if it is drawn the same.
-// `changed` says whether it differs from that, or is the first and holds something.
-shared_picture share(std::size_t serial, structure_picture picture, bool& changed)
+// `changed` says whether it differs from that, or is the first and holds something;
+// `before` is the one shown last, if any.
+shared_picture share(std::size_t serial, structure_picture picture, bool& changed, shared_picture& before)
 {
     std::string drawing = drawn_picture(picture);
     for (shown_picture& last : shown) {
         if (last.serial == serial) {
+            before = last.picture;
             changed = last.drawing != drawing;
             if (changed)
                 last = {serial, std::move(drawing),
@@ -185,6 +191,87 @@ shared_picture share(std::size_t serial, structure_picture picture, bool& change
     shown.push_back(
         {serial, std::move(drawing), std::make_shared<const structure_picture>(std::move(picture))});
     return shown.back().picture;
+}
+
+// What changed in a structure between two steps shown, decided here once for every view.
+picture_changes changes_between(const structure_picture& before, const structure_picture& now)
+{
+    picture_changes changes;
+    changes.structure = now.name;
+    auto node_in = [](const structure_picture& picture, const std::string& id) {
+        return std::find_if(picture.nodes.begin(), picture.nodes.end(),
+                            [&id](const picture_node& node) { return node.gap == 0 && node.id == id; });
+    };
+    for (const picture_node& node : now.nodes) {
+        const auto old = node_in(before, node.id);
+        if (node.gap == 0 && (old == before.nodes.end() || old->value != node.value))
+            changes.nodes.push_back(node.id);
+    }
+    if (now.count < before.count) {
+        for (const picture_node& node : before.nodes) {
+            if (node.gap == 0 && node_in(now, node.id) == now.nodes.end())
+                changes.removed.push_back(node);
+        }
+    }
+    for (const picture_pointer& pointer : now.pointers) {
+        const auto old =
+            std::find_if(before.pointers.begin(), before.pointers.end(),
+                         [&pointer](const picture_pointer& p) { return p.name == pointer.name; });
+        if (old == before.pointers.end() || old->target != pointer.target || old->place != pointer.place)
+            changes.pointers.push_back(pointer.name);
+    }
+    for (const named_value& variable : now.variables) {
+        const auto old = std::find_if(before.variables.begin(), before.variables.end(),
+                                      [&variable](const named_value& v) { return v.name == variable.name; });
+        if (old == before.variables.end() || old->value != variable.value)
+            changes.variables.push_back(variable.name);
+    }
+    return changes;
+}
+
+// Each value that the same name did not hold at the step shown last that named it.
+void mark_changed_values(std::vector<named_value>& values)
+{
+    static std::vector<named_value> last;
+    for (named_value& value : values) {
+        const auto old = std::find_if(last.begin(), last.end(),
+                                      [&value](const named_value& v) { return v.name == value.name; });
+        value.changed = old == last.end() || old->value != value.value;
+        if (old == last.end())
+            last.push_back(value);
+        else
+            old->value = value.value;
+    }
+}
+
+// The program's own source of `file`, as the build put it into the program; empty in a
+// program that has none.
+std::string_view source_of(const char* file)
+{
+    for (const embedded_file& source : program_sources) {
+        if (source.name == file)
+            return source.bytes;
+    }
+    return {};
+}
+
+// A step's place in the record: the lines of the statements that did its work, found
+// once for each TRACE; an event's is the line of the call that made it.
+source_place place_of(const taken_step& step)
+{
+    const char* const file = base_name(step.place->file);
+    const int line = step.place->line;
+    if (step.kind == step_kind::event)
+        return {file, line, step.place->function, line};
+    static std::vector<std::pair<const source_place*, line_range>> found;
+    auto known = std::find_if(found.begin(), found.end(),
+                              [&step](const auto& site) { return site.first == step.place; });
+    if (known == found.end()) {
+        const std::string_view source = source_of(file);
+        found.emplace_back(step.place, source.empty() ? line_range{line, line} : work_lines(source, line));
+        known = found.end() - 1;
+    }
+    return {file, known->second.first, step.place->function, known->second.last};
 }
 
 // The stacks and buffers of a converter stand in every row of its table; a chain or a
@@ -203,19 +290,27 @@ void keep(taken_step& taken_step, long left_out_before)
     note_input();
     trace_step step;
     step.phase_index = record.phases.size() - 1;
+    step.number_in_run = taken_step.number_in_run;
     step.number_in_phase = taken_step.number;
     step.left_out_before = left_out_before;
     step.kind = taken_step.kind;
-    step.place = {base_name(taken_step.place->file), taken_step.place->line, taken_step.place->function};
+    step.place = place_of(taken_step);
     step.operation = taken_step.operation;
     step.values = drawn_values(taken_step.names, taken_step.values);
+    mark_changed_values(step.values);
     step.output_length = taken_step.output_length;
     std::vector<const structure_picture*> drawn_pictures;
     auto add = [&](std::size_t serial, structure_picture picture) {
         bool changed = false;
-        step.structures.push_back(share(serial, std::move(picture), changed));
+        shared_picture before;
+        step.structures.push_back(share(serial, std::move(picture), changed, before));
         if (drawn(taken_step.kind, step.structures.back()->kind, changed))
             drawn_pictures.push_back(step.structures.back().get());
+        if (before != nullptr && changed) {
+            picture_changes found = changes_between(*before, *step.structures.back());
+            if (!found.none())
+                step.changes.push_back(std::move(found));
+        }
     };
     for (taken_step::early_picture& early : taken_step.early)
         add(early.serial, std::move(early.picture));
@@ -238,13 +333,27 @@ long first_unshown() { return std::max(head_steps, taken - tail_steps); }
 
 void close_phase()
 {
-    if (record.phases.empty())
+    if (!phase_open)
         return;
     for (long n = first_unshown(); n < taken; ++n)
         keep(last_steps[n % tail_steps], n == first_unshown() ? n - head_steps : 0);
     record.phases.back().steps_taken = taken;
     record.phases.back().left_out = std::max(0L, taken - head_steps - tail_steps);
     taken = 0;
+    phase_open = false;
+    rare_work = true;
+}
+
+// Each stretch of the dialogue stands before the first step kept that came after it.
+void place_dialogue()
+{
+    for (dialogue_entry& entry : record.dialogue)
+        entry.before_step =
+            static_cast<std::size_t>(std::partition_point(record.steps.begin(), record.steps.end(),
+                                                          [&entry](const trace_step& step) {
+                                                              return step.number_in_run <= entry.read_before;
+                                                          }) -
+                                     record.steps.begin());
 }
 
 void end_trace()
@@ -254,6 +363,7 @@ void end_trace()
         note_input();
         close_phase();
         end_dialogue_watch();
+        place_dialogue();
         const bool failed = failure_reported();
         for (const auto& view : views)
             view->run_ended(record, failed);
@@ -318,7 +428,7 @@ void new_layout()
 // What a step does besides noting, kept apart so that the common step stays small.
 [[gnu::noinline]] void step_in_rare_case(taken_step& step)
 {
-    if (record.phases.empty())
+    if (!phase_open)
         trace_detail::open_phase(*step.place, "", step.place->function, {});
     if (layout_stale)
         new_layout();
@@ -352,6 +462,7 @@ void trace_detail::step_taken(step_kind kind, const source_place& place, const c
     }
     step.names = names;
     step.operation = operation;
+    dialogue_before_step();
     if (rare_work)
         step_in_rare_case(step);
     step.layout = current_layout;
@@ -359,6 +470,7 @@ void trace_detail::step_taken(step_kind kind, const source_place& place, const c
     for (const auto* group = noting_begin; group != noting_end; ++group)
         group->first->note_all(*group->first, step.state.numbers + group->second, step.state.cells);
     step.number = ++taken;
+    step.number_in_run = ++steps_in_run;
     step.output_length = output_length();
     if (&step == &first_steps)
         return keep_first_steps(step);
@@ -366,10 +478,11 @@ void trace_detail::step_taken(step_kind kind, const source_place& place, const c
     next_values = &filling->values;
 }
 
-void trace_detail::open_phase(const source_place& place, const char* names, const char* title,
-                              const captured_values& values)
+std::size_t trace_detail::open_phase(const source_place& place, const char* names, const char* title,
+                                     const captured_values& values)
 {
     close_phase();
+    phase_open = true;
     filling = &first_steps;
     next_values = &filling->values;
     output_phase_begins();
@@ -380,10 +493,29 @@ void trace_detail::open_phase(const source_place& place, const char* names, cons
         ((phase.title += separator) += value.name + '=') += value.value;
         separator = " ";
     }
-    phase.place = {base_name(place.file), place.line, place.function};
+    const char* const file = base_name(place.file);
+    const std::string_view source = source_of(file);
+    // A phase of its own, opened by a step with none open, has no names: its line is the step's.
+    const int line =
+        source.empty() ? place.line : call_line(source, place.line, *names != '\0' ? "TRACE_PHASE" : "TRACE");
+    phase.place = {file, line, place.function, line};
     record.phases.push_back(std::move(phase));
     for (const auto& view : views)
         view->phase_opened(record);
+    return record.phases.size() - 1;
+}
+
+void trace_detail::end_phase(std::size_t phase)
+{
+    if (!tracing() || phase + 1 != record.phases.size())
+        return;
+    // A watch may go with the phase: its pictures are drawn here, while it is there.
+    try {
+        close_phase();
+    } catch (...) {
+        trace_on = false;
+        views.clear();
+    }
 }
 
 // ---- Watches --------------------------------------------------------------------------

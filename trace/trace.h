@@ -107,8 +107,23 @@ namespace trace_detail {
 // step's place lives as long as the program, an event's only for the call.
 extern captured_values* next_values;
 void step_taken(step_kind kind, const source_place& place, const char* names, const char* operation);
-void open_phase(const source_place& place, const char* names, const char* title,
-                const captured_values& values);
+std::size_t open_phase(const source_place& place, const char* names, const char* title,
+                       const captured_values& values);
+void end_phase(std::size_t phase);
+
+// The phase a TRACE_PHASE opened, by its index among the phases, ended with its block.
+struct phase_scope {
+    static constexpr std::size_t none = static_cast<std::size_t>(-1);
+    std::size_t phase;
+    explicit phase_scope(std::size_t opened) : phase(opened) {}
+    phase_scope(const phase_scope&) = delete;
+    phase_scope& operator=(const phase_scope&) = delete;
+    ~phase_scope()
+    {
+        if (phase != none)
+            end_phase(phase);
+    }
+};
 
 template <typename... Values>
 void take(step_kind kind, const source_place& place, const char* names, const char* operation,
@@ -121,17 +136,18 @@ void take(step_kind kind, const source_place& place, const char* names, const ch
 }
 
 template <typename... Values>
-void phase(const source_place& place, const char* names, const char* title, const Values&... values)
+std::size_t phase(const source_place& place, const char* names, const char* title, const Values&... values)
 {
     captured_values room;
     (room.add(values), ...);
-    open_phase(place, names, title, room);
+    return open_phase(place, names, title, room);
 }
 
 } // namespace trace_detail
 
-// A step: its operation in the code's words, then the values it read and wrote.
-// (The place is a static: made once, it costs a step nothing.)
+// A step: its operation in the code's words, then the values it read and wrote. It
+// names the statements just above it, those that did the work (work_lines.h); the place
+// is a static, made once, so it costs a step nothing.
 #define TRACE(...)                                                                                           \
     do {                                                                                                     \
         if (tracing()) {                                                                                     \
@@ -140,12 +156,18 @@ void phase(const source_place& place, const char* names, const char* title, cons
         }                                                                                                    \
     } while (false)
 
-// Ends the phase open, if any, and opens one under the title, with its values.
+// Ends the phase open, if any, and opens one under the title, with its values, for as
+// long as the enclosing block runs: when the block ends, so does the phase, and the last
+// steps it kept back are shown then, before anything that comes after the block.
 #define TRACE_PHASE(...)                                                                                     \
-    do {                                                                                                     \
-        if (tracing())                                                                                       \
-            trace_detail::phase(source_place{__FILE__, __LINE__, __func__}, #__VA_ARGS__, __VA_ARGS__);      \
-    } while (false)
+    const trace_detail::phase_scope TRACE_JOINED(trace_phase_, __LINE__)                                     \
+    {                                                                                                        \
+        tracing()                                                                                            \
+            ? trace_detail::phase(source_place{__FILE__, __LINE__, __func__}, #__VA_ARGS__, __VA_ARGS__)     \
+            : trace_detail::phase_scope::none                                                                \
+    }
+#define TRACE_JOINED(a, b) TRACE_JOINED_AGAIN(a, b)
+#define TRACE_JOINED_AGAIN(a, b) a##b
 
 // An event that a structure reported through its hook, at the program's call that caused
 // it: a step of its own.

@@ -30,16 +30,19 @@ from selenium.webdriver.common.keys import Keys
 
 # What is typed, for each program: rows chosen to show a carry, an empty pop, a refused
 # block, an elided chain, a byte that is not printable, an input that would end the page's
-# script and phases of more than 50 steps.
+# script, phases of more than 50 steps, and more stretches of the dialogue between two steps
+# than the record keeps, so that a marker of those left out stands in the dialogue.
 ROWS = {
     "numchain": [
         ("carry", b"999999\n1\n"),
         ("elided_chain", b"9" * 300 + b"\n1\n"),
+        ("four_refused_lines", b"x\n" * 4 + b"1\n2\n"),
     ],
     "numring": [
         ("carry", b"1 999 -1\n1 -1\n"),
         ("refused_block", b"1000 5 -1\n7 -1\n"),
         ("elided_ring", b"999 " * 30 + b"-1\n1 -1\n"),
+        ("forty_five_blocks", b"1 " * 45 + b"-1\n1 -1\n"),
     ],
     "rpnsplit": [("two_operators", b"12+3*\n"), ("empty_pop", b"+\n")],
     "pntoalg": [("waiting_operators", b"*+123\n"), ("empty_pop", b"1+2\n")],
@@ -59,6 +62,9 @@ const root = document.documentElement;
 return {
   line: line === null ? null : Number(line.dataset.line),
   current: document.querySelectorAll('[aria-current="step"]').length,
+  work: [...document.querySelectorAll('#listing .line.work')].map((e) => Number(e.dataset.line)),
+  dimmed: line !== null && line.classList.contains('trace-own'),
+  trace_own: document.querySelectorAll('#listing .line.trace-own').length,
   file: tab === null ? null : tab.textContent,
   position: document.getElementById('position').textContent,
   slider: Number(slider.value), max: Number(slider.max), hash: location.hash,
@@ -193,6 +199,10 @@ class trace_page(unittest.TestCase):
         self.assertEqual(state["hash"], "#step=%d" % (index + 1), where)
         self.assertEqual(state["current"], 1, where + ": one line highlighted")
         self.assertEqual((state["file"], state["line"]), (step["file"], step["line"]), where)
+        self.assertEqual(state["work"], list(range(step["line"] + 1, step["last_line"] + 1)),
+                         where + ": the rest of the step's statements marked")
+        self.assertFalse(state["dimmed"], where + ": the step names a line of the trace's own")
+        self.assertGreater(state["trace_own"], 0, where + ": the trace's own lines dimmed")
         self.assertEqual(state["text"], shown(step["text"]), where)
         left_out = step["left_out_before"]
         self.assertEqual(state["elided"], "\u2026 %s steps left out \u2026" % count(left_out) if left_out else "",
@@ -245,7 +255,7 @@ class trace_page(unittest.TestCase):
         # The JSON is the terminal view's record: the same phases and steps, the same texts.
         with open(record_file, encoding="utf-8") as file:
             record = json.load(file)
-        self.assertEqual((record["format"], record["program"]), (1, program), where)
+        self.assertEqual((record["format"], record["program"]), (2, program), where)
         steps = record["steps"]
         self.assertGreater(len(steps), 0, where)
         lines, phases, markers = terminal_steps(traced.stderr)
@@ -272,8 +282,15 @@ class trace_page(unittest.TestCase):
                 body.send_keys(Keys.ARROW_RIGHT)
             self.expect_state_of(step, driver.execute_script(PAGE_STATE), index, steps, "%s, step %d" % (where, index + 1))
         last = driver.execute_script(PAGE_STATE)
-        if all("text" in entry.get("line", {}) for entry in record["dialogue"]):  # none cut short
+        kept = [entry["line"] for entry in record["dialogue"] if "line" in entry]
+        if len(kept) == len(record["dialogue"]) and all("text" in line for line in kept):  # none left out
             self.assertEqual(last["output"], shown_output(plain.stdout), where + ": the dialogue at the end")
+        else:  # the last stretch written, the result, stands at the end all the same
+            line = [entry["line"] for entry in record["dialogue"] if entry.get("stream") == "out"][-1]
+            result = shown(line["text"]) if "text" in line else "%s...(%d bytes)...%s" % (
+                shown(line["head"]), line["left_out"], shown(line["tail"]))
+            self.assertTrue(last["output"].endswith(result), "%s: the dialogue ends %r, not with %r"
+                            % (where, last["output"][-80:], result))
         if len(steps) > 1:
             body.send_keys(Keys.ARROW_LEFT)
             self.expect_state_of(steps[-2], driver.execute_script(PAGE_STATE), len(steps) - 2, steps,

@@ -3,7 +3,8 @@
 #pragma once
 
 // Opens each FILE the command line named and adds its view (view.h). A FILE that cannot
-// be opened ends the program before the dialogue starts: "PROG: FILE: reason", status 2.
-// A file that cannot be written at the end is reported the same way, with status 1; the
-// dialogue's own output is complete by then.
+// be written, or one FILE named by both, ends the program before the dialogue starts:
+// "PROG: FILE: reason", status 2. A file that cannot be written at the end is reported the
+// same way, with status 1; the dialogue's own output is complete by then. How each file is
+// written is trace_file's (trace_file.h).
 void add_file_views();

@@ -11,7 +11,7 @@ namespace {
 // Keys in the order the format lists them, for a reader of the file.
 using json = nlohmann::ordered_json;
 
-constexpr int format_version = 1;
+constexpr int format_version = 2;
 
 json text(std::string_view bytes) { return bytes_as_characters(bytes); }
 
@@ -41,17 +41,47 @@ void put_place(json& into, const source_place& place)
 {
     into["file"] = text(base_name(place.file));
     into["line"] = place.line;
+    into["last_line"] = std::max(place.line, place.last_line);
     into["function"] = text(place.function);
 }
 
-json values_of(const std::vector<named_value>& values)
+json values_of(const std::vector<named_value>& values, bool with_changes)
 {
     json list = json::array();
     for (const named_value& value : values) {
         json drawn = json::object();
         drawn["name"] = text(value.name);
         drawn["value"] = text(value.value);
+        if (with_changes)
+            drawn["changed"] = value.changed;
         list.push_back(std::move(drawn));
+    }
+    return list;
+}
+
+json texts(const std::vector<std::string>& words)
+{
+    json list = json::array();
+    for (const std::string& word : words)
+        list.push_back(text(word));
+    return list;
+}
+
+json changes_of(const std::vector<picture_changes>& all)
+{
+    json list = json::array();
+    for (const picture_changes& changes : all) {
+        json& drawn = list.emplace_back(json::object());
+        drawn["structure"] = text(changes.structure);
+        drawn["nodes"] = texts(changes.nodes);
+        drawn["pointers"] = texts(changes.pointers);
+        drawn["variables"] = texts(changes.variables);
+        json& removed = drawn["removed"] = json::array();
+        for (const picture_node& node : changes.removed) {
+            json& cell = removed.emplace_back(json::object());
+            cell["id"] = text(node.id);
+            cell["value"] = text(node.value);
+        }
     }
     return list;
 }
@@ -101,7 +131,7 @@ json picture_of(const structure_picture& picture)
         if (!pointer.place.empty())
             aimed["place"] = text(pointer.place);
     }
-    drawn["variables"] = values_of(picture.variables);
+    drawn["variables"] = values_of(picture.variables, false);
     return drawn;
 }
 
@@ -138,7 +168,8 @@ std::string record_as_text(const trace_record& record)
         drawn["kind"] = step.kind == step_kind::event ? "event" : "step";
         put_place(drawn, step.place);
         drawn["operation"] = text(step.operation);
-        drawn["values"] = values_of(step.values);
+        drawn["values"] = values_of(step.values, true);
+        drawn["changes"] = changes_of(step.changes);
         drawn["text"] = text(step.text);
         drawn["output_length"] = step.output_length;
         out += drawn.dump();

@@ -82,11 +82,28 @@ function viewTrace(signal) {
   const files = new Map(); // base name -> { tab, lines: [line elements] , block }
   let highlighted = null;
 
+  // The trace's own lines, drawn dimmed: its calls, which may run on over several lines,
+  // and the watches.
+  function traceOwnLines(texts) {
+    const own = new Set();
+    let open = 0;
+    texts.forEach((text, k) => {
+      const code = text.replace(/"(\\.|[^"\\])*"|'(\\.|[^'\\])*'/g, '""');
+      if (open === 0 && !/^\s*(TRACE(_PHASE)?\(|const watched_)/.test(code)) return;
+      own.add(k + 1);
+      open += (code.match(/\(/g) || []).length - (code.match(/\)/g) || []).length;
+      if (open < 0) open = 0;
+    });
+    return own;
+  }
+
   for (const source of sources) {
     const block = element("div", { class: "file", role: "tabpanel", "aria-label": source.name });
     const lines = [];
-    shown(source.text, true).replace(/\n$/, "").split("\n").forEach((line, k) => {
-      const row = element("div", { class: "line", "data-line": String(k + 1) });
+    const texts = shown(source.text, true).replace(/\n$/, "").split("\n");
+    const own = traceOwnLines(texts);
+    texts.forEach((line, k) => {
+      const row = element("div", { class: own.has(k + 1) ? "line trace-own" : "line", "data-line": String(k + 1) });
       row.append(element("span", { class: "number", "aria-hidden": "true" }, String(k + 1)),
                  element("span", { class: "source" }, line === "" ? " " : line));
       block.append(row);
@@ -107,8 +124,11 @@ function viewTrace(signal) {
     }
   }
 
+  // The statements that did the step's work, line to last_line: the first is the
+  // current line, the rest marked with it.
   function highlightLine(step) {
     if (highlighted !== null) highlighted.removeAttribute("aria-current");
+    for (const marked of listing.querySelectorAll(".line.work")) marked.classList.remove("work");
     highlighted = null;
     const file = files.get(step.file);
     if (file === undefined) return;
@@ -116,6 +136,8 @@ function viewTrace(signal) {
     const line = file.lines[step.line - 1];
     if (line === undefined) return;
     line.setAttribute("aria-current", "step");
+    for (let k = step.line; k < (step.last_line || step.line); ++k)
+      if (file.lines[k] !== undefined) file.lines[k].classList.add("work");
     highlighted = line;
     // Into view inside the listing alone: the page itself does not move.
     const top = line.offsetTop - listing.offsetTop;
@@ -139,31 +161,11 @@ function viewTrace(signal) {
     return "\u2026 " + count(node.gap) + (kind === "text" ? " bytes" : " nodes") + " \u2026";
   }
 
-  // The picture of the same structure at the step shown before this one, to tell what
-  // changed.
-  function pictureBefore(index, name) {
-    for (let k = index - 1; k >= 0; --k) {
-      const found = (steps[k].structures || []).find((s) => s.name === name);
-      if (found !== undefined) return found;
-    }
-    return null;
-  }
-
-  function changes(picture, before) {
-    const changedNodes = new Set();
-    const movedPointers = new Set();
-    const changedVariables = new Set();
-    if (before === null) return { changedNodes, movedPointers, changedVariables };
-    const values = new Map(before.nodes.filter((n) => n.id !== undefined).map((n) => [n.id, n.value]));
-    for (const node of picture.nodes)
-      if (node.id !== undefined && values.get(node.id) !== node.value) changedNodes.add(node.id);
-    const targets = new Map((before.pointers || []).map((p) => [p.name, p.target]));
-    for (const pointer of picture.pointers || [])
-      if (targets.get(pointer.name) !== pointer.target) movedPointers.add(pointer.name);
-    const variables = new Map((before.variables || []).map((v) => [v.name, v.value]));
-    for (const variable of picture.variables || [])
-      if (variables.get(variable.name) !== variable.value) changedVariables.add(variable.name);
-    return { changedNodes, movedPointers, changedVariables };
+  // What changed in the structure since the step shown before, as the record says.
+  function changes(step, picture) {
+    const found = (step.changes || []).find((c) => c.structure === picture.name) || {};
+    return { changedNodes: new Set(found.nodes || []), movedPointers: new Set(found.pointers || []),
+             changedVariables: new Set(found.variables || []) };
   }
 
   function arrowMarker(svg) {
@@ -405,7 +407,7 @@ function viewTrace(signal) {
         "data-structure": picture.name, "data-kind": picture.kind });
       svg.append(svgElement("title", { id: "drawing-title-" + k }, shown(step.text)));
       arrowMarker(svg);
-      const changed = changes(picture, index > 0 ? pictureBefore(index, picture.name) : null);
+      const changed = changes(step, picture);
       const size = picture.kind === "stack" || picture.kind === "tagged_stack"
         ? drawColumn(svg, picture, changed) : drawRow(svg, picture, changed);
       svg.setAttribute("width", String(Math.ceil(size.width)));
@@ -424,7 +426,8 @@ function viewTrace(signal) {
     elided.hidden = !(step.left_out_before > 0);
     elided.textContent = "\u2026 " + count(step.left_out_before || 0) + " steps left out \u2026";
     document.getElementById("text").textContent = shown(step.text);
-    let where = step.file + ":" + step.line + ", in " + step.function;
+    const lines = step.last_line > step.line ? step.line + "-" + step.last_line : String(step.line);
+    let where = step.file + ":" + lines + ", in " + step.function;
     if (phase) where += "; step " + count(step.number_in_phase) + " of the phase's " + count(phase.steps_taken);
     document.getElementById("where").textContent = where;
     const table = document.getElementById("values");
@@ -455,12 +458,13 @@ function viewTrace(signal) {
         if (!after) screen.append(element("span", { class: "left-out" }, "\u2014 after the last step \u2014\n"));
         after = true;
       }
-      const text = longText(entry.line);
+      // A marker of stretches left out has no line of its own.
       if (entry.left_out !== undefined) {
         screen.append(element("span", { class: "left-out" },
           "\u2026 " + count(entry.left_out) + " more stretches of the dialogue \u2026\n"));
         continue;
       }
+      const text = longText(entry.line);
       const holder = entry.stream === "in" ? element("kbd") : element("span", { class: "out" });
       holder.append(shown(text.head, true));
       if (text.left_out > 0) {

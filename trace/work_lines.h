@@ -1,0 +1,31 @@
+// The lines of the statements that a step of the trace names: those that did the work,
+// just above the TRACE that reports it.
+//
+//     sum = static_cast<std::int16_t>(q->info + p->info + carry);   <- first
+//     carry = static_cast<std::int16_t>(sum / 1000);
+//     append(sum, &start3, &last3);                                  <- last
+//     TRACE("a column", sum, carry);
+//
+// They are found in the program's own source, once for each TRACE, so that neither the
+// TRACE nor the line a compiler gives to a call that spans lines decides them: g++ names
+// the first line of such a call, clang the last.
+#pragma once
+
+#include <string_view>
+
+struct line_range {
+    int first;
+    int last;
+};
+
+// The first line of the call of `macro` (TRACE, TRACE_PHASE) that spans `line`, its
+// first or its last: the nearest line at or above it where the call begins.
+int call_line(std::string_view source, int line, std::string_view macro);
+
+// The statements that the TRACE on `line` names: going up from it, the statement just
+// above (a block as a whole, with the line that opens it), then every simple statement
+// before that, up to a blank or comment line, a block's opening or end, or a line of the
+// trace. Comment lines just above the TRACE are passed over. A TRACE first in its block,
+// or alone under an if, names the line that opens the block; one with nothing above it,
+// itself.
+line_range work_lines(std::string_view source, int line);
