@@ -1,12 +1,12 @@
 #!/usr/bin/env python3
 """Writes the playground's one page from its parts.
 
-    make_page.py SOURCE_DIR MODULE_JS MODULE_WASM OUTPUT
+    make_page.py SOURCE_DIR SHOWN_SOURCES MODULE_JS MODULE_WASM OUTPUT
 
 SOURCE_DIR is the project's folder: the page takes its template, style and scripts from
-playground/, the viewer's (controls, panes, style and script) from trace/page/, and each
-program's source with the headers of its structures from the folder that holds it, for
-the viewer's code pane. The module's script and its bytes (in base64) stand in the page
+playground/ and the viewer's (controls, panes, style and script) from trace/page/.
+SHOWN_SOURCES lists, one "program path" a line, the files of each program's code pane,
+the ones the build puts into the program. The module's script and its bytes (in base64) stand in the page
 as text that the page hands to its worker, so that the one file holds everything.
 """
 
@@ -27,18 +27,15 @@ def program_list(source_dir):
     return rows
 
 
-def program_sources(source_dir, name, folder):
-    """The program's source and the headers beside it or in stack/ that it includes, not
-    the drawings of the trace (*_trace.h): what its trace page shows in the code pane."""
-    source = source_dir / folder / (name + ".cpp")
-    files = [source]
-    for header in re.findall(r'^#include "([a-z_]+\.h)"', source.read_text(), re.M):
-        for place in (source_dir / folder, source_dir / "stack"):
-            path = place / header
-            if path.exists() and not header.endswith("_trace.h") and path not in files:
-                files.append(path)
-    # One character per byte, as the record keeps its texts.
-    return [{"name": path.name, "text": path.read_bytes().decode("latin-1")} for path in files]
+def shown_sources(listing):
+    """Each program's files, from the build's list, as the trace page holds them: one
+    character per byte, as the record keeps its texts."""
+    sources = {}
+    for line in Path(listing).read_text().splitlines():
+        program, path = line.split(" ", 1)
+        path = Path(path)
+        sources.setdefault(program, []).append({"name": path.name, "text": path.read_bytes().decode("latin-1")})
+    return sources
 
 
 def for_a_script(text):
@@ -63,12 +60,12 @@ def section(html, pattern):
 
 
 def main():
-    source_dir, module_js, module_wasm, output = (Path(argument) for argument in sys.argv[1:5])
+    source_dir, listing, module_js, module_wasm, output = (Path(argument) for argument in sys.argv[1:6])
     playground = source_dir / "playground"
     page = source_dir / "trace/page"
     viewer_html = (page / "page.html").read_text()
     programs = program_list(source_dir)
-    sources = {name: program_sources(source_dir, name, folder) for name, folder in programs}
+    sources = shown_sources(listing)
     fillings = {
         "@STYLE@": (page / "page.css").read_text() + (playground / "playground.css").read_text(),
         "@OPTIONS@": "\n".join('          <option value="%s">%s</option>' % (name, name) for name, _ in programs),

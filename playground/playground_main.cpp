@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -19,10 +20,12 @@ namespace {
 const struct {
     const char* name;
     int (*main)(int, char*[]);
+    const embedded_files& sources;
 } programs[] = {
-    {"numchain", numchain::main}, {"numring", numring::main},   {"rpnsplit", rpnsplit::main},
-    {"pntoalg", pntoalg::main},   {"rpntoalg", rpntoalg::main}, {"flatrpn", flatrpn::main},
-    {"algtopn", algtopn::main},   {"algtorpn", algtorpn::main},
+    {"numchain", numchain::main, numchain::sources}, {"numring", numring::main, numring::sources},
+    {"rpnsplit", rpnsplit::main, rpnsplit::sources}, {"pntoalg", pntoalg::main, pntoalg::sources},
+    {"rpntoalg", rpntoalg::main, rpntoalg::sources}, {"flatrpn", flatrpn::main, flatrpn::sources},
+    {"algtopn", algtopn::main, algtopn::sources},    {"algtorpn", algtorpn::main, algtorpn::sources},
 };
 
 // Puts the file at `path` in the place of the standard stream `descriptor`.
@@ -42,12 +45,18 @@ int main(int argc, char* argv[])
 {
     if (argc < 2)
         return 2;
+    // Emscripten starts a module with the umask 0777, under which a file the program makes
+    // (the trace's) could not be read back; a shell gives a program 022.
+    umask(022);
     if (!stream_from_file(STDIN_FILENO, "/input", O_RDONLY) ||
         !stream_from_file(STDOUT_FILENO, "/output", O_WRONLY | O_CREAT | O_TRUNC) ||
         !stream_from_file(STDERR_FILENO, "/errors", O_WRONLY | O_CREAT | O_TRUNC))
         return 2;
-    for (const auto& program : programs)
-        if (std::strcmp(argv[1], program.name) == 0)
+    for (const auto& program : programs) {
+        if (std::strcmp(argv[1], program.name) == 0) {
+            program_sources = program.sources; // as the native program's build fills them in
             return program.main(argc - 1, argv + 1);
+        }
+    }
     return 2;
 }
