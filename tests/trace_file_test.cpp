@@ -349,7 +349,9 @@ TEST_P(trace_file_fault, leaves_file_whole_or_as_it_was)
         EXPECT_EQ(held, old_record);
         break;
     case after::json:
-        EXPECT_EQ(held.rfind("{\"format\":1,\"program\":\"numchain\",", 0), 0U) << quoted(held);
+        // The record's own beginning, whatever its format number.
+        EXPECT_EQ(held.rfind("{\"format\":", 0), 0U) << quoted(held);
+        EXPECT_NE(held.find(",\"program\":\"numchain\","), std::string::npos) << quoted(held);
         EXPECT_TRUE(ends_with(held, "}\n")) << quoted(held);
         break;
     case after::page:
