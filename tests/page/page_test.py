@@ -1,17 +1,21 @@
-"""The trace page of every program, stepped through in a real browser.
+"""The trace page of a program, stepped through in a real browser.
 
-    /usr/bin/python3 tests/page/page_test.py BIN_DIR OUTPUT_DIR
+    /usr/bin/python3 tests/page/page_test.py BIN_DIR OUTPUT_DIR PROGRAM [--long]
 
-For each row below, the program runs with --trace, --trace-json and --trace-html. Its
-standard output and status must be those of a run without them, and the JSON's steps the
-terminal view's, text for text. Then headless Chromium, driven by Selenium, opens the page
-from disk and walks every step with the right arrow key, and one back with the left: at
-each, the line highlighted, the nodes drawn and each pointer's target must be those of
-that step's record, the page must not scroll sideways, no request may leave it and the
-console must show no error. A second walk at 800x600 goes by the address, #step=k.
+For each row of PROGRAM below (with --long, the long runs instead), the program runs with
+--trace, --trace-json and --trace-html. Its standard output and status must be those of a
+run without them, and the JSON's steps the terminal view's, text for text. Then headless
+Chromium, driven by Selenium, opens the page from disk and walks every step with the
+right arrow key at 1280x800, and one back with the left: at each, the line highlighted,
+the nodes drawn and each pointer's target must be those of that step's record, every
+change must lie inside its drawing's visible box, the drawings must keep one order, the
+structures' pane must not move, the page must not scroll sideways, no request may leave
+it and the console must show no error. Walks by the address, #step=k, at 800x600, at
+390x844 and at 640x400 CSS pixels twice as dense (1280x800 at 200%) check the same, and
+that the line of the step, in the strip of code, and a change are in the window together.
 
-OUTPUT_DIR keeps each row's page and JSON, and one screenshot per program, for a person
-to look at.
+OUTPUT_DIR keeps each row's page and JSON, and screenshots of one row, for a person to
+look at.
 """
 
 import json
@@ -53,12 +57,55 @@ ROWS = {
     "algtorpn": [("parentheses", b"2*(3+4)-5/6\n"), ("close_on_empty_stack", b")1\n")],
 }
 
+# Long runs, each walked step by step in one build only (the browser test is the longest
+# of the suite): many refused lines, numbers of thousands of digits, a ring of thousands
+# of blocks, and lines longer than the converters' buffers.
+LONG_ROWS = {
+    "numchain": [
+        ("four_refused_lines", b"12a\n-5\nx\n1 2\n999\n1\n"),
+        ("two_2000_digit_numbers", b"9" * 2000 + b"\n" + b"1" * 2000 + b"\n"),
+    ],
+    "numring": [
+        ("60_blocks", b"999 " * 60 + b"-1\n1 -1\n"),
+        ("5000_blocks", b"999 " * 5000 + b"-1\n" + b"1 " * 5000 + b"-1\n"),
+    ],
+    "rpntoalg": [("a_line_longer_than_its_buffer", b"12+3*4-5+6*7/8$1+2*3-\n")],
+    "algtorpn": [("a_line_longer_than_its_buffer", b"(1+2)*(3-4)/5+" * 8 + b"6\n")],
+}
+
 # The page's state as a test reads it: the hooks the page documents, and nothing else.
+# `outside` names each change that lies outside its drawing's visible box (where the
+# changes of a drawing are wider than its box, the first of them is enough); `together`
+# says whether the step's line, in the strip of code at the foot of the header, and a change
+# below the header are in the window at once (null where the strip is not shown or nothing changed).
 PAGE_STATE = """
 const line = document.querySelector('[aria-current="step"]');
 const tab = document.querySelector('#files [aria-selected="true"]');
 const slider = document.getElementById('slider');
 const root = document.documentElement;
+const header = document.querySelector('header').getBoundingClientRect();
+const within = (r, box) => r.left >= box.left - 1 && r.right <= box.right + 1;
+const inWindow = (r) => r.top >= header.bottom - 1 && r.bottom <= innerHeight + 1 && r.left >= -1 &&
+  r.right <= innerWidth + 1;
+const outside = [];
+let changeInWindow = false;
+for (const figure of document.querySelectorAll('#drawings figure:not([hidden])')) {
+  const box = figure.getBoundingClientRect();
+  const seen = { left: box.left + figure.clientLeft, right: box.left + figure.clientLeft + figure.clientWidth };
+  const changed = [...figure.querySelectorAll('[data-changed]')].map((e) => [e, e.getBoundingClientRect()]);
+  if (changed.length === 0) continue;
+  const span = Math.max(...changed.map(([, r]) => r.right)) - Math.min(...changed.map(([, r]) => r.left));
+  changed.sort((a, b) => a[1].left - b[1].left);
+  for (const [e, r] of span <= seen.right - seen.left ? changed : changed.slice(0, 1)) {
+    if (!within(r, seen)) outside.push(figure.querySelector('svg').dataset.structure + ' ' +
+      (e.dataset.node || e.dataset.pointer || e.textContent));
+    else if (inWindow(r)) changeInWindow = true;
+  }
+}
+const strip = document.querySelector('[data-code-strip]');
+const stripLine = strip.querySelector('.current');
+const stripShown = getComputedStyle(strip).display !== 'none';
+const anyChange = document.querySelector('#drawings figure:not([hidden]) [data-changed]') !== null;
 return {
   line: line === null ? null : Number(line.dataset.line),
   current: document.querySelectorAll('[aria-current="step"]').length,
@@ -71,7 +118,7 @@ return {
   text: document.getElementById('text').textContent,
   elided: document.getElementById('elided').hidden ? '' : document.getElementById('elided').textContent,
   sideways: root.scrollWidth - root.clientWidth,
-  drawings: [...document.querySelectorAll('#drawings svg')].map((svg) => ({
+  drawings: [...document.querySelectorAll('#drawings figure:not([hidden]) svg')].map((svg) => ({
     name: svg.dataset.structure,
     label: svg.querySelector('title').textContent,
     nodes: [...svg.querySelectorAll('[data-node]')].map((e) => e.dataset.node),
@@ -79,8 +126,17 @@ return {
     gap_texts: [...svg.querySelectorAll('[data-gap]')].map((e) => e.textContent),
     pointers: [...svg.querySelectorAll('[data-pointer]')].map(
       (e) => [e.dataset.pointer, e.getAttribute('data-target')]),
+    changed_nodes: [...svg.querySelectorAll('[data-node][data-changed]')].map((e) => e.dataset.node),
+    moved_pointers: [...svg.querySelectorAll('[data-pointer][data-changed]')].map((e) => e.dataset.pointer),
+    removed: [...svg.querySelectorAll('[data-removed]')].map((e) => [e.dataset.removed, e.textContent]),
   })),
+  changed_values: [...document.querySelectorAll('#values tr[data-changed] td:first-child')].map(
+    (e) => e.textContent),
   output: [...document.querySelectorAll('#screen .out')].map((e) => e.textContent).join(''),
+  outside: outside,
+  together: !stripShown || !anyChange ? null : stripLine !== null && stripLine.dataset.line === String(line.dataset.line) &&
+    (({ top, bottom }) => top >= 0 && bottom <= header.bottom + 1)(stripLine.getBoundingClientRect()) && changeInWindow,
+  structures_top: document.getElementById('structures').getBoundingClientRect().top + scrollY,
 };
 """
 
@@ -93,7 +149,12 @@ function state() {"""
     + PAGE_STATE
     + """}
 window.addEventListener("hashchange", () => {
-  states.push(state());
+  try {
+    states.push(state());
+  } catch (error) { // a failure to report, not a wait that never ends
+    done({ error: String(error), step: states.length + 1 });
+    return;
+  }
   if (states.length === steps) done(states);
   else location.hash = "#step=" + (states.length + 1);
 });
@@ -162,6 +223,9 @@ def start_browser(folder):
     options.binary_location = CHROMIUM
     for argument in ("--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
                      "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                     # The walks by the address go through hundreds of steps in a few
+                     # seconds, faster than the browser lets a page navigate unless told.
+                     "--disable-ipc-flooding-protection",
                      "--user-data-dir=" + os.path.join(folder, "profile")):
         options.add_argument(argument)
     if os.geteuid() == 0:
@@ -170,9 +234,58 @@ def start_browser(folder):
     return webdriver.Chrome(service=Service(executable_path=CHROMEDRIVER), options=options)
 
 
-def set_viewport(driver, width, height):
+def set_viewport(driver, width, height, scale=1):
     driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
-                           {"width": width, "height": height, "deviceScaleFactor": 1, "mobile": False})
+                           {"width": width, "height": height, "deviceScaleFactor": scale, "mobile": False})
+
+
+def set_scheme(driver, scheme):
+    driver.execute_cdp_cmd("Emulation.setEmulatedMedia",
+                           {"features": [{"name": "prefers-color-scheme", "value": scheme}]})
+
+
+# The windows the page is walked in besides 1280x800, each by the address: (width, height,
+# device pixels to a CSS pixel). The last is 1280x800 at a zoom of 200%.
+NARROW_WINDOWS = [(800, 600, 1), (390, 844, 1), (640, 400, 2)]
+
+# Every text of the page whose contrast with what stands behind it is below 4.5:1, as
+# "colour on background ratio: text". Behind a text of a drawing stands the box it is in,
+# or the drawing's pane; behind any other, the nearest element with a background.
+CONTRAST_FAILURES = """
+function rgb(colour) {
+  const [r, g, b, a] = colour.match(/[0-9.]+/g).map(Number);
+  return { r, g, b, a: a === undefined ? 1 : a };
+}
+function luminance({ r, g, b }) {
+  const linear = (c) => (c /= 255) <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+  return 0.2126 * linear(r) + 0.7152 * linear(g) + 0.0722 * linear(b);
+}
+function background(element) {
+  for (let e = element; e !== null; e = e.parentElement) {
+    if (e instanceof SVGElement && e.tagName !== 'svg') {
+      const rect = e.querySelector(':scope > rect');
+      if (rect !== null && rgb(getComputedStyle(rect).fill).a > 0) return getComputedStyle(rect).fill;
+      continue;
+    }
+    const colour = getComputedStyle(e).backgroundColor;
+    if (rgb(colour).a > 0) return colour;
+  }
+  return 'rgb(255, 255, 255)';
+}
+const failures = [];
+for (const element of document.body.querySelectorAll('*')) {
+  const own = [...element.childNodes].some((n) => n.nodeType === 3 && n.textContent.trim() !== '');
+  if (!own || element.closest('[hidden], script, style, title, option') || element.getClientRects().length === 0) continue;
+  const style = getComputedStyle(element);
+  if (style.visibility === 'hidden' || style.display === 'none') continue;
+  const ink = element instanceof SVGElement ? style.fill : style.color;
+  const back = background(element);
+  const [l1, l2] = [luminance(rgb(ink)), luminance(rgb(back))].sort((a, b) => b - a);
+  const ratio = (l1 + 0.05) / (l2 + 0.05);
+  if (ratio < 4.5) failures.push(ink + ' on ' + back + ' ' + ratio.toFixed(2) + ': ' + element.textContent.slice(0, 40));
+}
+return failures;
+"""
 
 
 class trace_page(unittest.TestCase):
@@ -180,7 +293,7 @@ class trace_page(unittest.TestCase):
     def setUpClass(cls):
         cls.scratch = tempfile.TemporaryDirectory()
         cls.driver = start_browser(cls.scratch.name)
-        cls.driver.set_script_timeout(120)
+        cls.driver.set_script_timeout(300)
 
     @classmethod
     def tearDownClass(cls):
@@ -189,10 +302,10 @@ class trace_page(unittest.TestCase):
 
     def run_program(self, program, typed, *options):
         return subprocess.run([os.path.join(BIN, program), *options], input=typed, capture_output=True,
-                              timeout=60, check=False)
+                              timeout=120, check=False)
 
-    def expect_state_of(self, step, state, index, steps, where):
-        """The page at `index` shows `step` of the record."""
+    def expect_state_of(self, step, state, index, steps, order, where):
+        """The page at `index` shows `step` of the record, its changes inside their boxes."""
         self.assertEqual(state["position"], "step %d of %d" % (index + 1, len(steps)), where)
         self.assertEqual(state["slider"], index, where)
         self.assertEqual(state["max"], len(steps) - 1, where)
@@ -208,17 +321,29 @@ class trace_page(unittest.TestCase):
         self.assertEqual(state["elided"], "\u2026 %s steps left out \u2026" % count(left_out) if left_out else "",
                          where)
         self.assertLessEqual(state["sideways"], 0, where + ": the page scrolls sideways")
-        self.assertEqual([d["name"] for d in state["drawings"]], [s["name"] for s in step["structures"]], where)
-        for drawing, picture in zip(state["drawings"], step["structures"]):
+        pictures = sorted(step["structures"], key=lambda picture: order.index(picture["name"]))
+        self.assertEqual([d["name"] for d in state["drawings"]], [s["name"] for s in pictures],
+                         where + ": the drawings in their one order")
+        for drawing, picture in zip(state["drawings"], pictures):
             at = "%s, %s" % (where, picture["name"])
             self.assertEqual(drawing["label"], shown(step["text"]), at + ": the drawing's text alternative")
-            self.assertEqual(drawing["nodes"], [n["id"] for n in picture["nodes"] if "id" in n], at)
+            self.assertEqual(sorted(drawing["nodes"]), sorted(n["id"] for n in picture["nodes"] if "id" in n), at)
             gaps = [n["gap"] for n in picture["nodes"] if "gap" in n]
             self.assertEqual(drawing["gaps"], gaps, at)
             unit = "bytes" if picture["kind"] == "text" else "nodes"
             self.assertEqual(drawing["gap_texts"], ["\u2026 %s %s \u2026" % (count(g), unit) for g in gaps], at)
             self.assertEqual(sorted(drawing["pointers"], key=repr),
                              sorted(([p["name"], p["target"]] for p in picture["pointers"]), key=repr), at)
+            # What changed, as the record says: marked, and what was taken away drawn as a ghost.
+            change = next((c for c in step.get("changes", []) if c["structure"] == picture["name"]), {})
+            self.assertEqual(sorted(drawing["changed_nodes"]), sorted(change.get("nodes", [])), at + ": nodes marked")
+            self.assertEqual(sorted(drawing["moved_pointers"]), sorted(change.get("pointers", [])),
+                             at + ": pointers marked")
+            self.assertEqual(drawing["removed"], [[cell["id"], "popped '%s'" % shown(cell["value"])]
+                                                  for cell in change.get("removed", [])], at + ": the ghosts")
+        self.assertEqual(state["changed_values"], ["\u2731 " + shown(v["name"]) for v in step["values"] if v["changed"]],
+                         where + ": the values marked")
+        self.assertEqual(state["outside"], [], where + ": changes outside their drawing's box")
 
     def expect_nothing_fetched_and_no_error(self, page, where):
         """Since the logs were last read, the page asked for nothing but itself, and the
@@ -237,13 +362,42 @@ class trace_page(unittest.TestCase):
         errors = [entry for entry in self.driver.get_log("browser") if entry["level"] == "SEVERE"]
         self.assertEqual(errors, [], where + ": the console")
 
-    def test_every_row(self):
-        for program, rows in ROWS.items():
-            for row, (name, typed) in enumerate(rows):
-                with self.subTest(program=program, row=name):
-                    self.check_row(program, name, typed, screenshot=row == 0)
+    def test_rows(self):
+        rows = (LONG_ROWS if LONG else ROWS).get(PROGRAM, [])
+        self.assertTrue(rows or LONG, "no rows for " + PROGRAM)
+        for row, (name, typed) in enumerate(rows):
+            with self.subTest(row=name):
+                self.check_row(PROGRAM, name, typed, screenshots=row == len(rows) - 1)
 
-    def check_row(self, program, name, typed, screenshot):
+    def test_each_kind_of_change_shown(self):
+        """A row per kind of change the page marks: each must be in the record of its run,
+        so that the walks above, which check the marks against the record at every step,
+        see it. (The walks check the marks; this table makes sure there is one to check.)"""
+        if LONG:
+            self.skipTest("with the short rows")
+        # (program, what is typed, the kind, whether a step of the record holds it)
+        kinds = [
+            ("rpntoalg", b"12+3*\n", "a ghost after a pop",
+             lambda step: any(c.get("removed") for c in step.get("changes", []))),
+            ("algtorpn", b"2*(3+4)\n", "a ghost after a pop",
+             lambda step: any(c.get("removed") for c in step.get("changes", []))),
+            ("numchain", b"999\n1\n", "a value marked", lambda step: any(v["changed"] for v in step["values"])),
+            ("numchain", b"999\n1\n", "a value not marked", lambda step: any(not v["changed"] for v in step["values"])),
+            ("numring", b"1 999 -1\n1 -1\n", "a node marked",
+             lambda step: any(c.get("nodes") for c in step.get("changes", []))),
+            ("rpnsplit", b"12+3*\n", "a pointer marked",
+             lambda step: any(c.get("pointers") for c in step.get("changes", []))),
+        ]
+        for program, typed, kind, holds in kinds:
+            if program != PROGRAM:
+                continue
+            with self.subTest(kind=kind):
+                _, record, _ = self.make_page(program, "kind", typed)
+                self.assertTrue(any(holds(step) for step in record["steps"]), "%s %r: %s" % (program, typed, kind))
+                self.check_row(program, "kind", typed, screenshots=False)
+
+    def make_page(self, program, name, typed):
+        """Runs the program with the trace's three views; gives the page and the record."""
         where = "%s %s" % (program, name)
         page = os.path.join(OUTPUT, "%s-%s.html" % (program, name))
         record_file = os.path.join(OUTPUT, "%s-%s.json" % (program, name))
@@ -270,17 +424,37 @@ class trace_page(unittest.TestCase):
         embedded = written.decode("utf-8").split('<script type="application/json" id="trace-data">')[1]
         embedded = embedded.split("</script>")[0]
         self.assertEqual(json.loads(embedded), record, where + ": the page's record is the JSON's")
+        return page, record, plain
+
+    def open_page(self, page, step=None, size=(1280, 800, 1)):
+        driver = self.driver
+        set_viewport(driver, *size)
+        driver.get("about:blank")  # so that a page opened again loads afresh
+        driver.get("file://" + os.path.abspath(page) + ("" if step is None else "#step=%d" % step))
+        return driver.find_element(By.TAG_NAME, "body")
+
+    def check_row(self, program, name, typed, screenshots):
+        where = "%s %s" % (program, name)
+        page, record, plain = self.make_page(program, name, typed)
+        steps = record["steps"]
+        order = []
+        for step in steps:
+            order += [s["name"] for s in step["structures"] if s["name"] not in order]
 
         driver = self.driver
         for log in ("performance", "browser"):
             driver.get_log(log)  # read, so that only this row's entries are looked at
-        set_viewport(driver, 1280, 800)
-        driver.get("file://" + os.path.abspath(page))
-        body = driver.find_element(By.TAG_NAME, "body")
+        body = self.open_page(page)
+        structures_top = None
         for index, step in enumerate(steps):
             if index > 0:
                 body.send_keys(Keys.ARROW_RIGHT)
-            self.expect_state_of(step, driver.execute_script(PAGE_STATE), index, steps, "%s, step %d" % (where, index + 1))
+            at = "%s, step %d" % (where, index + 1)
+            state = driver.execute_script(PAGE_STATE)
+            self.expect_state_of(step, state, index, steps, order, at)
+            if structures_top is None:
+                structures_top = state["structures_top"]
+            self.assertEqual(state["structures_top"], structures_top, at + ": the structures' pane moved")
         last = driver.execute_script(PAGE_STATE)
         kept = [entry["line"] for entry in record["dialogue"] if "line" in entry]
         if len(kept) == len(record["dialogue"]) and all("text" in line for line in kept):  # none left out
@@ -293,31 +467,110 @@ class trace_page(unittest.TestCase):
                             % (where, last["output"][-80:], result))
         if len(steps) > 1:
             body.send_keys(Keys.ARROW_LEFT)
-            self.expect_state_of(steps[-2], driver.execute_script(PAGE_STATE), len(steps) - 2, steps,
+            self.expect_state_of(steps[-2], driver.execute_script(PAGE_STATE), len(steps) - 2, steps, order,
                                  where + ", one step back")
         body.send_keys(Keys.HOME)
         self.assertEqual(driver.execute_script(PAGE_STATE)["slider"], 0, where + ": Home")
         body.send_keys(Keys.END)
         self.assertEqual(driver.execute_script(PAGE_STATE)["slider"], len(steps) - 1, where + ": End")
-        if screenshot:
-            # A step that draws the most, for a person to look at.
-            busiest = max(range(len(steps)), key=lambda k: sum(len(s["nodes"]) for s in steps[k]["structures"]))
-            driver.get("file://%s#step=%d" % (os.path.abspath(page), busiest + 1))
-            driver.save_screenshot(os.path.join(OUTPUT, program + ".png"))
-            print("screenshot:", os.path.join(OUTPUT, program + ".png"), file=sys.stderr)
+        # A step that draws the most, in both schemes: every text legible.
+        busiest = max(range(len(steps)), key=lambda k: sum(len(s["nodes"]) for s in steps[k]["structures"]))
+        for scheme in ("light", "dark"):
+            set_scheme(driver, scheme)
+            for k in (busiest, len(steps) - 1):
+                self.open_page(page, k + 1)
+                self.assertEqual(driver.execute_script(CONTRAST_FAILURES), [],
+                                 "%s, step %d, %s: contrast below 4.5:1" % (where, k + 1, scheme))
+        set_scheme(driver, "light")
 
-        # A narrow window, every step reached by its address, all in one script.
-        set_viewport(driver, 800, 600)
-        driver.get("file://" + os.path.abspath(page))
-        for index, state in enumerate(driver.execute_async_script(WALK_BY_ADDRESS, len(steps))):
-            self.expect_state_of(steps[index], state, index, steps, "%s at 800x600, #step=%d" % (where, index + 1))
+        # The narrower windows, every step reached by its address, all in one script.
+        for width, height, scale in NARROW_WINDOWS:
+            self.open_page(page, size=(width, height, scale))
+            size = "%dx%d@%d" % (width, height, scale)
+            states = driver.execute_async_script(WALK_BY_ADDRESS, len(steps))
+            self.assertIsInstance(states, list, "%s at %s: %r" % (where, "%dx%d@%d" % (width, height, scale), states))
+            for index, state in enumerate(states):
+                at = "%s at %s, #step=%d" % (where, size, index + 1)
+                self.expect_state_of(steps[index], state, index, steps, order, at)
+                self.assertIn(state["together"], (True, None), at + ": the line and a change together")
         self.expect_nothing_fetched_and_no_error(page, where)
+        if screenshots:
+            # The step that draws the most, for a person to look at, at each size.
+            for size in [(1280, 800, 1)] + NARROW_WINDOWS:
+                self.open_page(page, busiest + 1, size)
+                shot = os.path.join(OUTPUT, "%s-%s-%dx%d@%d.png" % (program, name, *size))
+                driver.save_screenshot(shot)
+                print("screenshot:", shot, file=sys.stderr)
+
+    def test_keys_focus_and_play(self):
+        """On one page: a button disabled under the focus hands it to the slider; the arrows
+        scroll what is focused where it scrolls, and step the run elsewhere; Play goes up to
+        the last step and stops there."""
+        if LONG or PROGRAM != "numchain":
+            self.skipTest("on numchain's page alone")
+        page, record, _ = self.make_page("numchain", "keys", b"9" * 300 + b"\n1\n")
+        last = len(record["steps"])
+        driver = self.driver
+        # (what is focused, at which step, the key, the step after it, what then has the
+        # focus, what must have scrolled)
+        cases = [
+            ("#last", 1, Keys.ENTER, last, "#slider", None),
+            ("#back", 2, Keys.ENTER, 1, "#slider", None),
+            ("#next", 3, Keys.ARROW_RIGHT, 4, "#next", None),
+            ("#first", 3, Keys.ARROW_LEFT, 2, "#first", None),
+            ("#listing", last - 1, Keys.ARROW_DOWN, last - 1, "#listing", "#listing"),
+            ("#listing", last - 1, Keys.ARROW_RIGHT, last - 1, "#listing", "#listing"),
+            ("#drawings figure", last - 1, Keys.ARROW_RIGHT, last - 1, "#drawings figure", "#drawings figure"),
+        ]
+        for focused, step, key, after, focus_after, scrolled in cases:
+            where = "%s at step %d, %r" % (focused, step, key)
+            self.open_page(page, step)
+            element = driver.find_element(By.CSS_SELECTOR, focused)
+            if scrolled:
+                # Scrolled back to its start, then the key must scroll it: waited for as
+                # its scroll event.
+                self.assertTrue(driver.execute_script(
+                    "const e = document.querySelector(arguments[0]);"
+                    "return arguments[1] ? e.scrollHeight > e.clientHeight : e.scrollWidth > e.clientWidth",
+                    scrolled, key == Keys.ARROW_DOWN), where + ": nothing to scroll")
+                driver.execute_script(
+                    "const e = document.querySelector(arguments[0]); e.scrollLeft = e.scrollTop = 0;"
+                    "window.scrolled = new Promise((done) => e.addEventListener('scroll', done, { once: true }));",
+                    scrolled)
+            driver.execute_script("arguments[0].focus()", element)
+            element.send_keys(key)
+            if scrolled:
+                driver.execute_async_script("window.scrolled.then(arguments[0])")
+            state = driver.execute_script(PAGE_STATE)
+            self.assertEqual(state["position"], "step %d of %d" % (after, last), where)
+            self.assertTrue(driver.execute_script("return document.activeElement.matches(arguments[0])", focus_after),
+                            where + ": the focus is on " + driver.execute_script(
+                                "return document.activeElement.outerHTML.slice(0, 60)"))
+
+        # Play, at the fastest speed, from the first step; waited for as the button's
+        # coming back up.
+        self.open_page(page, 1)
+        driver.execute_script("document.getElementById('speed').value = '100'")
+        driver.find_element(By.ID, "play").click()
+        self.assertEqual(driver.find_element(By.ID, "play").get_attribute("aria-pressed"), "true")
+        driver.execute_async_script("""
+const [done] = arguments;
+const play = document.getElementById('play');
+if (play.getAttribute('aria-pressed') === 'false') done();
+new MutationObserver(() => { if (play.getAttribute('aria-pressed') === 'false') done(); })
+  .observe(play, { attributes: true });
+""")
+        state = driver.execute_script(PAGE_STATE)
+        self.assertEqual((state["position"], state["hash"]), ("step %d of %d" % (last, last), "#step=%d" % last),
+                         "Play stops at the last step")
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 3:
-        sys.exit("usage: page_test.py BIN_DIR OUTPUT_DIR")
-    BIN, OUTPUT = sys.argv[1], sys.argv[2]
+    arguments = [a for a in sys.argv[1:] if a != "--long"]
+    if len(arguments) != 3:
+        sys.exit("usage: page_test.py BIN_DIR OUTPUT_DIR PROGRAM [--long]")
+    BIN, OUTPUT, PROGRAM = arguments
+    LONG = "--long" in sys.argv[1:]
     os.makedirs(OUTPUT, exist_ok=True)
     CHROMIUM, CHROMEDRIVER = shutil.which("chromium"), shutil.which("chromedriver")
     if CHROMIUM is None or CHROMEDRIVER is None:

@@ -139,15 +139,36 @@ function viewTrace(signal) {
     for (let k = step.line; k < (step.last_line || step.line); ++k)
       if (file.lines[k] !== undefined) file.lines[k].classList.add("work");
     highlighted = line;
+    showStrip(file.lines, step.line, step.last_line || step.line);
     // Into view inside the listing alone: the page itself does not move.
     const top = line.offsetTop - listing.offsetTop;
     if (top < listing.scrollTop || top + line.offsetHeight > listing.scrollTop + listing.clientHeight)
       listing.scrollTop = Math.max(0, top - listing.clientHeight / 3);
   }
 
+  // The strip of code that a narrow window keeps fixed above the drawings: the line of the
+  // step and a few on either side, so that code and drawing are seen together. The full
+  // listing stays below, for reading and for the screen reader (the strip is a copy).
+  const strip = document.getElementById("strip");
+  const header = document.querySelector("header");
+  const STRIP_AROUND = 3;
+
+  function showStrip(lines, number, lastNumber) {
+    strip.replaceChildren();
+    const from = Math.max(1, number - STRIP_AROUND);
+    const to = Math.min(lines.length, lastNumber + STRIP_AROUND);
+    for (let k = from; k <= to; ++k) {
+      const row = lines[k - 1].cloneNode(true);
+      row.removeAttribute("aria-current");
+      if (k === number) row.classList.add("current");
+      strip.append(row);
+    }
+  }
+
   // ---- The structure pane -----------------------------------------------------------
 
   const CHAR = 8.6; // the width of a character of the drawing's monospace font
+  const SMALL_CHAR = 6.8; // and of its small text
   const BOX_H = 30;
   const LABEL_H = 22;
   const SPACE = 40; // between two boxes of a row, room for the arrows
@@ -165,15 +186,15 @@ function viewTrace(signal) {
   function changes(step, picture) {
     const found = (step.changes || []).find((c) => c.structure === picture.name) || {};
     return { changedNodes: new Set(found.nodes || []), movedPointers: new Set(found.pointers || []),
-             changedVariables: new Set(found.variables || []) };
+             changedVariables: new Set(found.variables || []), removed: found.removed || [] };
   }
 
   function arrowMarker(svg) {
     const defs = svgElement("defs");
-    for (const [id, colour] of [["head", "#222"], ["aim", "#1456c8"]]) {
+    for (const id of ["head", "aim"]) {
       const marker = svgElement("marker", { id: id, viewBox: "0 0 10 10", refX: "9", refY: "5",
         markerWidth: "7", markerHeight: "7", orient: "auto-start-reverse" });
-      marker.append(svgElement("path", { d: "M0,0 L10,5 L0,10 z", fill: colour }));
+      marker.append(svgElement("path", { d: "M0,0 L10,5 L0,10 z", class: id }));
       defs.append(marker);
     }
     svg.append(defs);
@@ -183,6 +204,7 @@ function viewTrace(signal) {
   // so that the change shows without colour.
   function box(parent, x, y, width, text, classes, attributes) {
     const group = svgElement("g", Object.assign({ class: classes.join(" ") }, attributes));
+    if (classes.includes("changed")) group.setAttribute("data-changed", "");
     group.append(svgElement("rect", { x: x, y: y, width: width, height: BOX_H, rx: 3 }));
     group.append(svgElement("text", { x: x + width / 2, y: y + BOX_H / 2 + 5, "text-anchor": "middle" }, text));
     if (classes.includes("changed"))
@@ -226,6 +248,7 @@ function viewTrace(signal) {
         if (moved.has(pointer.name)) classes.push("changed");
         const attributes = { "data-pointer": pointer.name };
         if (pointer.target !== null) attributes["data-target"] = pointer.target;
+        if (moved.has(pointer.name)) attributes["data-changed"] = "";
         const drawn = svgElement("g", Object.assign({ class: classes.join(" ") }, attributes));
         drawn.append(svgElement("rect", { x: left, y: y, width: width, height: LABEL_H, rx: 10 }));
         drawn.append(svgElement("text", { x: left + width / 2, y: y + 15, "text-anchor": "middle" }, label));
@@ -254,21 +277,15 @@ function viewTrace(signal) {
     return node.id !== undefined ? { "data-node": node.id } : { "data-gap": String(node.gap) };
   }
 
-  // A chain, a ring or a buffer: one row of boxes, with the pointers above.
+  // A chain, a ring or a buffer: one row of boxes, with the pointers above. A ring is
+  // drawn going right from its first block, with the header last: what is appended just
+  // left of the header is drawn just left of it, and the header's `right` goes round to
+  // the first block.
   function drawRow(svg, picture, changed) {
     const kind = picture.kind;
     const nodes = picture.nodes;
     const places = new Map();
-    let x = PAD;
     const cells = kind === "buffer" || kind === "text"; // side by side, with no links
-    const layout = nodes.map((node) => {
-      const text = nodeText(node, kind);
-      const width = boxWidth(text);
-      const at = { x: x, width: width, text: text };
-      x += width + (cells ? 0 : SPACE);
-      return at;
-    });
-    if (cells) x += SPACE;
     if (cells && nodes.length === 0) {
       svg.append(svgElement("text", { x: PAD, y: PAD + 16, class: "small" }, "nothing yet"));
       return { width: 300, height: PAD + 30 };
@@ -277,6 +294,17 @@ function viewTrace(signal) {
       svg.append(svgElement("text", { x: PAD, y: PAD + 16, class: "small" }, "no header yet: the ring is not made"));
       return { width: 300, height: PAD + 30 };
     }
+    const order = nodes.map((node, k) => k);
+    if (kind === "ring") order.push(order.shift());
+    const layout = new Array(nodes.length);
+    let x = kind === "ring" ? PAD + 14 : PAD;
+    for (const k of order) {
+      const text = nodeText(nodes[k], kind);
+      const width = boxWidth(text);
+      layout[k] = { x: x, width: width, text: text };
+      x += width + (cells ? 0 : SPACE);
+    }
+    if (cells) x += SPACE;
     const nullX = kind === "chain" ? x : x - SPACE;
     // The labels first, to know how far down the row goes.
     const probe = svgElement("g");
@@ -308,42 +336,61 @@ function viewTrace(signal) {
         svg.append(svgElement("line", { x1: from, y1: mid, x2: from + SPACE - 2, y2: mid,
           class: "link", "marker-end": "url(#head)" }));
       }
+      if (nodes.length > 0)
+        svg.append(svgElement("text", { x: layout[0].x + layout[0].width + 4, y: mid - 5, class: "small" }, "next"));
       svg.append(svgElement("text", { x: x, y: mid + 5, class: "mono" }, "null"));
       x += 40;
-    } else if (kind === "ring" && nodes.length > 0) {
-      for (let k = 0; k + 1 < nodes.length; ++k) {
-        const from = layout[k].x + layout[k].width;
-        const to = layout[k + 1].x;
+    } else if (kind === "ring") {
+      for (let k = 0; k + 1 < order.length; ++k) {
+        const from = layout[order[k]].x + layout[order[k]].width;
+        const to = layout[order[k + 1]].x;
         svg.append(svgElement("line", { x1: from, y1: mid - 6, x2: to - 2, y2: mid - 6,
           class: "link", "marker-end": "url(#head)" }));
         svg.append(svgElement("line", { x1: to, y1: mid + 6, x2: from + 2, y2: mid + 6,
           class: "link", "marker-end": "url(#head)" }));
       }
-      // Round from the last node back to the header, both ways.
-      const last = layout[nodes.length - 1];
-      const first = layout[0];
+      // Round from the header, drawn last, back to the first block, both ways.
+      const last = layout[order[order.length - 1]];
+      const first = layout[order[0]];
       const low = bottom + 4;
       const right = last.x + last.width;
       svg.append(svgElement("path", {
-        d: `M${right},${mid} h14 V${low} H${first.x - 8} V${mid} h6`,
+        d: `M${right},${mid} h14 V${low} H${first.x - 12} V${mid} h10`,
         class: "link", "marker-start": "url(#head)", "marker-end": "url(#head)" }));
-      svg.append(svgElement("text", { x: first.x, y: low + 15, class: "small" },
-        "round the ring: the last node \u2194 the header"));
+      if (order.length > 1) {
+        const between = first.x + first.width + SPACE / 2;
+        svg.append(svgElement("text", { x: between, y: mid - 10, "text-anchor": "middle", class: "small" }, "right"));
+        svg.append(svgElement("text", { x: between, y: mid + 22, "text-anchor": "middle", class: "small" }, "left"));
+      }
+      const round = order.length > 1
+        ? "round the ring: the header's right is the first block, whose left is the header"
+        : "the header alone: its left and its right are the header itself";
+      // Written under the header, where the appending goes on.
+      const roundWidth = round.length * SMALL_CHAR;
+      const roundX = Math.max(first.x, right + 14 - roundWidth);
+      svg.append(svgElement("text", { x: roundX, y: low + 15, class: "small" }, round));
       bottom = low + 22;
-      x = Math.max(x, right + 24);
+      x = Math.max(x, right + 24, roundX + roundWidth);
     }
     const labels = pointerLabels(svg, picture, places, changed.movedPointers, rowY - 16, nullX);
     return { width: Math.max(x, labels.right, 300) + PAD, height: bottom + variablesHeight(svg, picture, changed, bottom) + PAD };
   }
 
-  // A stack: a column of cells, the bottom one lowest, `top` beside its cell.
+  // A stack: a column of cells, the bottom one lowest, `top` beside its cell. A cell the
+  // step popped stands above for this step alone, as a dashed ghost.
   function drawColumn(svg, picture, changed) {
     const nodes = picture.nodes;
     const texts = nodes.map((node) => nodeText(node, picture.kind));
-    const width = Math.max(60, ...texts.map(boxWidth));
+    const ghosts = changed.removed.map((cell) => "popped '" + shown(cell.value) + "'");
+    const width = Math.max(60, ...texts.map(boxWidth), ...ghosts.map(boxWidth));
     const left = PAD + 44;
-    const height = Math.max(1, nodes.length) * BOX_H;
+    const rows = Math.max(1, nodes.length) + ghosts.length;
+    const height = rows * BOX_H;
     const places = new Map();
+    changed.removed.forEach((cell, j) => {
+      const y = PAD + height - (Math.max(1, nodes.length) + j + 1) * BOX_H;
+      box(svg, left, y, width, ghosts[j], ["removed"], { "data-removed": cell.id });
+    });
     nodes.forEach((node, k) => {
       const y = PAD + height - (k + 1) * BOX_H;
       box(svg, left, y, width, texts[k], nodeClasses(node, picture, changed), nodeAttributes(node));
@@ -352,9 +399,10 @@ function viewTrace(signal) {
       if (node.id !== undefined) places.set(node.id, { y: y + BOX_H / 2 });
     });
     if (nodes.length === 0) {
-      svg.append(svgElement("rect", { x: left, y: PAD, width: width, height: BOX_H, class: "link",
+      const y = PAD + height - BOX_H;
+      svg.append(svgElement("rect", { x: left, y: y, width: width, height: BOX_H, class: "link",
         "stroke-dasharray": "4 3" }));
-      svg.append(svgElement("text", { x: left + width / 2, y: PAD + BOX_H / 2 + 5, "text-anchor": "middle",
+      svg.append(svgElement("text", { x: left + width / 2, y: y + BOX_H / 2 + 5, "text-anchor": "middle",
         class: "small" }, "empty"));
     }
     let y = PAD;
@@ -370,6 +418,7 @@ function viewTrace(signal) {
       if (changed.movedPointers.has(pointer.name)) classes.push("changed");
       const attributes = { "data-pointer": pointer.name };
       if (pointer.target !== null) attributes["data-target"] = pointer.target;
+      if (changed.movedPointers.has(pointer.name)) attributes["data-changed"] = "";
       const group = svgElement("g", Object.assign({ class: classes.join(" ") }, attributes));
       group.append(svgElement("rect", { x: x, y: labelY, width: labelWidth, height: LABEL_H, rx: 10 }));
       group.append(svgElement("text", { x: x + labelWidth / 2, y: labelY + 15, "text-anchor": "middle" }, label));
@@ -388,21 +437,43 @@ function viewTrace(signal) {
     const variables = picture.variables || [];
     variables.forEach((variable, k) => {
       const mark = changed.changedVariables.has(variable.name);
-      svg.append(svgElement("text", { x: PAD, y: top + 16 + k * 20, class: mark ? "mono changed" : "mono",
-        "font-weight": mark ? "700" : "400" },
+      const attributes = { x: PAD, y: top + 16 + k * 20, class: mark ? "mono changed" : "mono",
+        "font-weight": mark ? "700" : "400" };
+      if (mark) attributes["data-changed"] = "";
+      svg.append(svgElement("text", attributes,
         (mark ? "\u2731 " : "") + variable.name + " = " + shown(variable.value)));
     });
     return variables.length * 20 + (variables.length > 0 ? 8 : 0);
   }
 
+  // The drawings keep one order, that in which the structures first appear in the run,
+  // and each structure one figure for the whole run: a step redraws inside its figure, so
+  // that a learner's scroll and focus stay where they were.
+  const pane = document.getElementById("drawings");
+  const structureOrder = [];
+  for (const step of steps)
+    for (const picture of step.structures || [])
+      if (!structureOrder.includes(picture.name)) structureOrder.push(picture.name);
+  const figures = new Map(); // name -> { figure, whether it has been shown, its place }
+  structureOrder.forEach((name, k) => {
+    const figure = element("figure", { tabindex: "0", role: "group", "aria-labelledby": "drawing-caption-" + k });
+    figure.hidden = true;
+    pane.append(figure);
+    figures.set(name, { figure: figure, seen: false, order: k });
+  });
+  const noDrawing = element("p", {}, "This step draws no structure.");
+  pane.append(noDrawing);
+
   function drawStructures(index) {
     const step = steps[index];
-    const pane = document.getElementById("drawings");
-    pane.replaceChildren();
-    const pictures = step.structures || [];
-    if (pictures.length === 0) pane.append(element("p", {}, "This step draws no structure."));
-    pictures.forEach((picture, k) => {
-      const figure = element("figure");
+    const pictures = new Map((step.structures || []).map((picture) => [picture.name, picture]));
+    noDrawing.hidden = pictures.size > 0;
+    const drawn = [];
+    for (const [name, entry] of figures) {
+      const picture = pictures.get(name);
+      entry.figure.hidden = picture === undefined;
+      if (picture === undefined) continue;
+      const k = entry.order;
       const svg = svgElement("svg", { role: "img", "aria-labelledby": "drawing-title-" + k,
         "data-structure": picture.name, "data-kind": picture.kind });
       svg.append(svgElement("title", { id: "drawing-title-" + k }, shown(step.text)));
@@ -412,9 +483,62 @@ function viewTrace(signal) {
         ? drawColumn(svg, picture, changed) : drawRow(svg, picture, changed);
       svg.setAttribute("width", String(Math.ceil(size.width)));
       svg.setAttribute("height", String(Math.ceil(size.height)));
-      figure.append(element("figcaption", {}, picture.name + " (" + picture.kind.replace("_", " ") + ")"), svg);
-      pane.append(figure);
-    });
+      entry.figure.replaceChildren(element("figcaption", { id: "drawing-caption-" + k },
+        picture.name + " (" + picture.kind.replace("_", " ") + ")"), svg);
+      drawn.push([entry, picture]);
+    }
+    for (const [entry, picture] of drawn) {
+      intoView(entry.figure, picture, !entry.seen);
+      entry.seen = true;
+    }
+    pageIntoView();
+  }
+
+  // The extent, from the left of the drawing, of the elements given.
+  function extent(figure, marked) {
+    const box = figure.getBoundingClientRect();
+    const rects = marked.map((e) => e.getBoundingClientRect());
+    return { left: Math.min(...rects.map((r) => r.left)) - box.left + figure.scrollLeft,
+             right: Math.max(...rects.map((r) => r.right)) - box.left + figure.scrollLeft };
+  }
+
+  // Scrolls a drawing sideways as little as it takes to bring what changed into its box,
+  // and with it, in a buffer, the cells in use after it: what a right-to-left fill has
+  // written so far. Where that is wider than the box, the first change stands at its left.
+  // Where nothing changed, the drawing stays as the learner left it, but a buffer seen for
+  // the first time opens at its first cell in use.
+  function intoView(figure, picture, first) {
+    const MARGIN = 12;
+    const marked = [...figure.querySelectorAll("[data-changed], [data-removed]")];
+    const cells = picture.kind === "buffer"
+      ? [...figure.querySelectorAll("[data-node]")].filter((cell) => cell.textContent !== "\u00b7") : [];
+    if (marked.length === 0 && !(first && cells.length > 0)) return;
+    const changedAt = marked.length > 0 ? extent(figure, marked) : extent(figure, cells.slice(0, 1));
+    let wanted = changedAt;
+    if (cells.length > 0) {
+      const used = extent(figure, cells);
+      if (used.right > wanted.right) wanted = { left: wanted.left, right: used.right };
+    }
+    const width = figure.clientWidth;
+    if (wanted.right - wanted.left + 2 * MARGIN > width) wanted = changedAt;
+    let to = figure.scrollLeft;
+    if (wanted.right - wanted.left + 2 * MARGIN > width || wanted.left - MARGIN < to) to = wanted.left - MARGIN;
+    else if (wanted.right + MARGIN > to + width) to = wanted.right + MARGIN - width;
+    figure.scrollLeft = Math.max(0, to);
+  }
+
+  // When no change of the step is in the window, the page scrolls to the first one, just
+  // below the header; otherwise it stays where the learner has it.
+  function pageIntoView() {
+    const marked = [...pane.querySelectorAll("[data-changed], [data-removed]")];
+    if (marked.length === 0) return;
+    const top = header.getBoundingClientRect().bottom;
+    const inWindow = (e) => {
+      const r = e.getBoundingClientRect();
+      return r.top >= top && r.bottom <= window.innerHeight;
+    };
+    if (marked.some(inWindow)) return;
+    window.scrollBy(0, marked[0].getBoundingClientRect().top - top - 12);
   }
 
   // ---- The step's words and the dialogue --------------------------------------------
@@ -438,9 +562,12 @@ function viewTrace(signal) {
       row.append(element("td", {}, "operation"), element("td", {}, shown(step.operation)));
       body.append(row);
     }
+    // A value that changed since the step shown last that named it is marked as a change
+    // in a drawing is: outlined, and with a star.
     for (const value of step.values || []) {
-      const row = element("tr");
-      row.append(element("td", {}, shown(value.name)), element("td", {}, shown(value.value)));
+      const row = element("tr", value.changed ? { "data-changed": "" } : {});
+      row.append(element("td", {}, (value.changed ? "\u2731 " : "") + shown(value.name)),
+                 element("td", {}, shown(value.value)));
       body.append(row);
     }
     table.classList.toggle("empty", body.rows.length === 0);
@@ -483,6 +610,8 @@ function viewTrace(signal) {
   const slider = document.getElementById("slider");
   const position = document.getElementById("position");
   const buttons = ["first", "back", "next", "last"].map((id) => document.getElementById(id));
+  const play = document.getElementById("play");
+  const speed = document.getElementById("speed");
   slider.max = String(Math.max(0, steps.length - 1));
 
   function show(index) {
@@ -490,7 +619,7 @@ function viewTrace(signal) {
       position.textContent = "no steps";
       document.getElementById("text").textContent = "The run took no step.";
       buttons.forEach((button) => { button.disabled = true; });
-      slider.disabled = true;
+      slider.disabled = play.disabled = speed.disabled = true;
       showDialogue(0);
       return;
     }
@@ -500,10 +629,12 @@ function viewTrace(signal) {
     position.textContent = "step " + (current + 1) + " of " + steps.length;
     buttons[0].disabled = buttons[1].disabled = current === 0;
     buttons[2].disabled = buttons[3].disabled = current === steps.length - 1;
+    // A button that has just been disabled would drop the focus to the page.
+    if (document.activeElement instanceof HTMLButtonElement && document.activeElement.disabled) slider.focus();
     showWords(step);
-    drawStructures(current);
     highlightLine(step);
     showDialogue(current);
+    drawStructures(current);
     // The step is one field of the address; the playground keeps the program and the
     // input beside it.
     const fields = new URLSearchParams(location.hash.slice(1));
@@ -517,19 +648,50 @@ function viewTrace(signal) {
     return step !== null && /^\d+$/.test(step) ? Number(step) - 1 : 0;
   }
 
-  buttons[0].addEventListener("click", () => show(0), { signal });
-  buttons[1].addEventListener("click", () => show(current - 1), { signal });
-  buttons[2].addEventListener("click", () => show(current + 1), { signal });
-  buttons[3].addEventListener("click", () => show(steps.length - 1), { signal });
-  slider.addEventListener("input", () => show(Number(slider.value)), { signal });
-  window.addEventListener("hashchange", () => show(fromFragment()), { signal });
+  // Playing shows the next step at the speed chosen, and stops at the last step or when
+  // the learner moves by hand.
+  let playing = null;
+
+  function stopPlaying() {
+    if (playing !== null) clearTimeout(playing);
+    playing = null;
+    play.setAttribute("aria-pressed", "false");
+    play.textContent = "\u25B7 Play";
+  }
+
+  function playNext() {
+    show(current + 1);
+    if (current === steps.length - 1) stopPlaying();
+    else playing = setTimeout(playNext, Number(speed.value));
+  }
+
+  play.addEventListener("click", () => {
+    if (playing !== null) { stopPlaying(); return; }
+    play.setAttribute("aria-pressed", "true");
+    play.textContent = "\u275A\u275A Pause";
+    if (current === steps.length - 1) show(0);
+    playing = setTimeout(playNext, Number(speed.value));
+  }, { signal });
+  if (signal) signal.addEventListener("abort", stopPlaying);
+
+  const moveBy = (to) => () => { stopPlaying(); show(to()); };
+  buttons[0].addEventListener("click", moveBy(() => 0), { signal });
+  buttons[1].addEventListener("click", moveBy(() => current - 1), { signal });
+  buttons[2].addEventListener("click", moveBy(() => current + 1), { signal });
+  buttons[3].addEventListener("click", moveBy(() => steps.length - 1), { signal });
+  slider.addEventListener("input", moveBy(() => Number(slider.value)), { signal });
+  window.addEventListener("hashchange", moveBy(fromFragment), { signal });
+  // The keys step the run, except where they scroll or move something of their own: the
+  // listing, a drawing, the dialogue, the step's line, the slider and the speed, and the
+  // playground's input box. A key with a modifier is the browser's.
+  const keepsItsKeys = "#listing, #drawings figure, #screen, #text, input, select, textarea";
   document.addEventListener("keydown", (event) => {
-    // The slider moves itself with these keys, and a field of the playground its caret; a
-    // key with a modifier is the browser's.
-    if (event.target.matches("input, textarea, select") || event.altKey || event.ctrlKey || event.metaKey) return;
+    if (event.altKey || event.ctrlKey || event.metaKey) return;
+    if (event.target instanceof Element && event.target.closest(keepsItsKeys)) return;
     const moves = { ArrowRight: current + 1, ArrowLeft: current - 1, Home: 0, End: steps.length - 1 };
     if (!(event.key in moves)) return;
     event.preventDefault();
+    stopPlaying();
     show(moves[event.key]);
   }, { signal });
 
