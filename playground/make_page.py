@@ -69,7 +69,8 @@ def main():
     fillings = {
         "@STYLE@": (page / "page.css").read_text() + (playground / "playground.css").read_text(),
         "@OPTIONS@": "\n".join('          <option value="%s">%s</option>' % (name, name) for name, _ in programs),
-        "@CONTROLS@": section(viewer_html, r'<nav id="controls".*?</nav>'),
+        # The header's controls, and whatever stands under them before the header ends.
+        "@CONTROLS@": section(viewer_html, r'<nav id="controls".*?(?=</header>)'),
         "@MAIN@": section(viewer_html, r"<main>.*?</main>"),
         "@SOURCES@": for_a_script(json.dumps(sources)),
         "@MODULE_CODE@": plain_script(module_js.read_text(), "the module's script"),
