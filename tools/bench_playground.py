@@ -54,7 +54,8 @@ def start_browser(folder):
 
 
 def runs(driver):
-    return driver.execute_script("return Number(document.getElementById('run-form').dataset.runs || 0)")
+    return driver.execute_script("const form = document.getElementById('run-form');"
+                                 "return form ? Number(form.dataset.runs || 0) : 0")
 
 
 def native_seconds(program, path):

@@ -62,7 +62,8 @@ return {
 };
 """
 
-RUNS = "return Number(document.getElementById('run-form').dataset.runs || 0)"
+# The count of runs shown; 0 while the page is still loading.
+RUNS = "const form = document.getElementById('run-form'); return form ? Number(form.dataset.runs || 0) : 0"
 
 
 def start_browser(folder):
