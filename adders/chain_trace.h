@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -41,14 +42,23 @@ public:
                               const std::vector<noted_pointer>& pointers) const override
     {
         const nodptr last = node_noted(numbers[0]);
-        const std::size_t count = last == nullptr ? 0 : position_of(last);
+        std::size_t count = last == nullptr ? 0 : position_of(last);
+        // A last node that the links from the first do not reach: the chain is drawn as
+        // far as they go.
+        const bool last_reached = last == nullptr || count > 0;
+        if (!last_reached)
+            count = count_;
         std::vector<noted_pointer> with_ends = pointers;
         with_ends.push_back({first_name_, serial(), count > 0 ? 1 : noted_pointer::null});
-        with_ends.push_back({last_name_, serial(), count > 0 ? count : noted_pointer::null});
-        structure_picture picture{structure_kind::chain, first_name_, {}, {}, {}, 0};
+        with_ends.push_back({last_name_, serial(), last_reached && count > 0 ? count : noted_pointer::null});
+        structure_picture picture{structure_kind::chain, first_name_, {}, {}, {}, 0, {}};
         picture_nodes(
             picture, 1, count, [this](std::size_t k) { return std::to_string(node_at(k)->info); }, with_ends,
             serial());
+        if (!last_reached)
+            picture.pointers.back().place = "not reached";
+        if (linked_again_ != 0 && !(last_reached && count < count_))
+            picture.end = "\u2026 link to node " + std::to_string(linked_again_) + " again";
         return picture;
     }
 
@@ -77,13 +87,38 @@ public:
 private:
     static constexpr std::size_t recent = 32; // the nodes appended last, kept for the pictures
 
+    // Counts the nodes appended since the last count, up to *last. A learner's changed
+    // code may link a node back to an earlier one: `mark`, moved to the node counted at
+    // each power of two, is met again within twice the nodes that the links reach, and
+    // then the chain is counted once more, node by node, up to the first node met twice.
     void count_new_nodes() const
     {
-        for (nodptr next = newest_ == nullptr ? *first_ : newest_->link; newest_ != *last_ && next != nullptr;
-             next = next->link) {
+        for (nodptr next = newest_ == nullptr ? *first_ : newest_->link;
+             linked_again_ == 0 && newest_ != *last_ && next != nullptr; next = next->link) {
+            if (next == mark_)
+                return count_up_to_the_circle();
             newest_ = next;
             recent_[count_++ % recent] = next;
+            if (count_ == 2 * mark_count_)
+                mark_ = next, mark_count_ = count_;
         }
+    }
+
+    void count_up_to_the_circle() const
+    {
+        std::unordered_map<const number*, std::size_t> met;
+        count_ = 0;
+        for (nodptr p = *first_; met.count(p) == 0; p = p->link) {
+            met[p] = ++count_;
+            newest_ = p;
+            recent_[(count_ - 1) % recent] = p;
+            if (p->link == nullptr) // the links have changed since: no circle after all
+                break;
+        }
+        mark_ = nullptr;
+        mark_count_ = count_;
+        if (newest_->link != nullptr)
+            linked_again_ = met[newest_->link];
     }
 
     nodptr node_at(std::size_t position) const
@@ -103,6 +138,9 @@ private:
     mutable nodptr newest_ = nullptr; // the last node counted
     mutable std::size_t count_ = 0;
     mutable nodptr recent_[recent] = {};
+    mutable nodptr mark_ = nullptr;
+    mutable std::size_t mark_count_ = 1;
+    mutable std::size_t linked_again_ = 0; // the position of the node the last one links back to
 };
 
 // Pointers that walk the watched chains, such as add's p and q, marked at their nodes.
@@ -148,7 +186,9 @@ private:
             return;
         std::size_t position = p.position;
         nodptr ahead = node != nullptr && position != noted_pointer::null ? p.at : nullptr;
-        while (ahead != nullptr && ahead != node) {
+        // A few links on at most: the chains' own count bounds the search after that, even
+        // in a chain whose links run in a circle.
+        for (int links = 0; ahead != nullptr && ahead != node && links < 64; ++links) {
             ahead = ahead->link;
             ++position;
         }

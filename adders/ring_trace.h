@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -45,10 +46,14 @@ public:
     structure_picture picture(const std::size_t* numbers, const std::string&,
                               const std::vector<noted_pointer>& pointers) const override
     {
-        structure_picture picture{structure_kind::ring, name_, {}, {}, {}, 0};
+        structure_picture picture{structure_kind::ring, name_, {}, {}, {}, 0, {}};
         if (node_noted(numbers[0]) == nullptr)
             return picture;
-        const std::size_t count = position_of(node_noted(numbers[1]));
+        // The block just left of the header, if the links going right reach it; else the
+        // ring as far as they go.
+        std::size_t count = position_of(node_noted(numbers[1]));
+        if (count == noted_pointer::null)
+            count = count_;
         const auto header_count = static_cast<std::int16_t>(static_cast<std::uint16_t>(numbers[2]));
         picture.nodes.push_back({node_id(name_, 0), std::to_string(header_count), true, 0});
         std::vector<noted_pointer> with_list = pointers;
@@ -57,6 +62,9 @@ public:
             picture, 1, count, [this](std::size_t k) { return std::to_string(block_at(k)->num); }, with_list,
             serial());
         ++picture.count;
+        if (broken_ != 0 && count == count_)
+            picture.end = broken_ == null_link ? "\u2026 a null link: the header not reached"
+                                               : "\u2026 link to node " + std::to_string(broken_) + " again";
         return picture;
     }
 
@@ -69,7 +77,8 @@ public:
         if (block == head_)
             return 0;
         const plist* p = newest_;
-        for (std::size_t position = count_; position > 0 && count_ - position < recent;
+        // Left from the newest, unless the links are broken and left may lead anywhere.
+        for (std::size_t position = count_; broken_ == 0 && position > 0 && count_ - position < recent;
              --position, p = p->left) {
             if (p == block)
                 return position;
@@ -86,19 +95,43 @@ public:
 private:
     static constexpr std::size_t recent = 32; // looked through first: most pointers are near the end
 
+    // Counts the blocks appended since the last count, going right up to the header. A
+    // learner's changed code may leave a null link, or link a block back to an earlier one
+    // and never to the header: `mark`, moved to the block counted at each power of two, is
+    // met again within twice the blocks the links reach, and then the ring is counted once
+    // more, block by block, up to the first block met twice.
     void count_new_blocks() const
     {
         if (*list_ != head_)
-            newest_ = head_ = *list_, count_ = 0;
-        for (; head_ != nullptr && newest_->right != head_; newest_ = newest_->right)
-            ++count_;
+            newest_ = head_ = *list_, count_ = 0, broken_ = 0, mark_ = nullptr, mark_count_ = 1;
+        for (; head_ != nullptr && broken_ == 0 && newest_->right != head_; newest_ = newest_->right) {
+            if (newest_->right == nullptr) {
+                broken_ = null_link;
+                return;
+            }
+            if (newest_->right == mark_)
+                return count_up_to_the_circle();
+            if (++count_ == 2 * mark_count_)
+                mark_ = newest_->right, mark_count_ = count_;
+        }
+    }
+
+    void count_up_to_the_circle() const
+    {
+        std::unordered_map<const plist*, std::size_t> met;
+        count_ = 0;
+        for (const plist* p = head_->right; met.count(p) == 0; p = p->right) {
+            met[p] = ++count_;
+            newest_ = p;
+        }
+        broken_ = met[newest_->right];
     }
 
     // From the header going right, or going left when that is nearer.
     const plist* block_at(std::size_t position) const
     {
         const plist* p = head_;
-        if (position <= count_ / 2) {
+        if (position <= count_ / 2 || broken_ != 0) {
             for (std::size_t k = 0; k < position; ++k)
                 p = p->right;
         } else {
@@ -113,6 +146,12 @@ private:
     mutable const plist* head_ = nullptr;
     mutable const plist* newest_ = nullptr; // the last block counted
     mutable std::size_t count_ = 0;
+    mutable const plist* mark_ = nullptr;
+    mutable std::size_t mark_count_ = 1;
+    // 0 while the links go round to the header; else where the last block links back
+    // to, or null_link.
+    static constexpr std::size_t null_link = static_cast<std::size_t>(-1);
+    mutable std::size_t broken_ = 0;
 };
 
 // Pointers that walk the watched rings, such as add's h1 and h2, marked at their blocks.

@@ -136,6 +136,22 @@ void on_signal(int signal_number)
     errno = saved_errno;
 }
 
+// Blocks the restoring signals and SIGCONT for its lifetime.
+class signals_held_back {
+public:
+    signals_held_back()
+    {
+        const sigset_t held = signal_set(true);
+        sigprocmask(SIG_BLOCK, &held, &before_);
+    }
+    ~signals_held_back() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
+    signals_held_back(const signals_held_back&) = delete;
+    signals_held_back& operator=(const signals_held_back&) = delete;
+
+private:
+    sigset_t before_;
+};
+
 // Holds the terminal in key modes for its lifetime and restores it on every way out. A
 // signal that the program's caller ignores (trap '' INT, nohup) is left ignored.
 //
@@ -174,22 +190,6 @@ public:
     key_mode_guard& operator=(const key_mode_guard&) = delete;
 
 private:
-    // Blocks the restoring signals and SIGCONT for its lifetime.
-    class signals_held_back {
-    public:
-        signals_held_back()
-        {
-            const sigset_t held = signal_set(true);
-            sigprocmask(SIG_BLOCK, &held, &before_);
-        }
-        ~signals_held_back() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
-        signals_held_back(const signals_held_back&) = delete;
-        signals_held_back& operator=(const signals_held_back&) = delete;
-
-    private:
-        sigset_t before_;
-    };
-
     struct sigaction previous[signal_count];
     bool taken_over[signal_count];
     struct sigaction previous_on_continue;
@@ -212,11 +212,14 @@ bool hint_fits()
 
 // Shows the hint for its lifetime, at a terminal that takes escape sequences, where it
 // fits. Under TERM=dumb nothing is written: there is no way to take the hint back there.
+// The hint and hint_shown change together, with the signals held back: a Ctrl-Z between
+// the two would have the handlers erase no hint before the stop and show none after it.
 class key_hint {
 public:
     explicit key_hint(const char* text) : shown_(made(text) && terminal_has_escapes() && hint_fits())
     {
         if (shown_) {
+            const signals_held_back held;
             write_unfiltered(hint, hint_length);
             hint_shown = 1;
         }
@@ -224,6 +227,7 @@ public:
     ~key_hint()
     {
         if (shown_) {
+            const signals_held_back held;
             hint_shown = 0;
             write_to_terminal(hint_erasure, sizeof hint_erasure - 1);
         }

@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <cwctype>
+#include <string>
 
 #include <histedit.h>
 #include <poll.h>
@@ -30,7 +33,7 @@ bool editing_modes_known = false;
 volatile std::sig_atomic_t editing = 0; // a line is being edited
 
 EditLine* editor = nullptr;
-History* history_of_the_run = nullptr;
+HistoryW* history_of_the_run = nullptr;
 std::string current_prompt;
 int read_error = 0; // errno of a failed read of the terminal, for the report
 
@@ -146,6 +149,19 @@ bool terminal_has_escapes()
     return term != nullptr && term[0] != '\0' && std::strcmp(term, "dumb") != 0;
 }
 
+// The columns the editor draws a character in: a control character as ^X, a character
+// it cannot print (a lone byte among them) as \U+XXXX.
+std::size_t columns_drawn(wchar_t c)
+{
+    if (c == L'\t')
+        return 1;
+    if (c < 0x100 && std::iswcntrl(static_cast<wint_t>(c)))
+        return 2;
+    if (std::iswprint(static_cast<wint_t>(c)))
+        return static_cast<std::size_t>(std::max(wcwidth(c), 0));
+    return c > 0xFFFF ? 8 : 7;
+}
+
 // After a change of width the terminal has flowed its lines anew, and the cursor stands
 // as many rows below the start of the prompt as the text before it fills in the new
 // width. The editor draws its line again from there, after the rest is cleared.
@@ -158,7 +174,7 @@ void draw_again_in_the_new_width(EditLine* el)
         std::size_t columns = current_prompt.size();
         const LineInfoW* line = el_wline(el);
         for (const wchar_t* c = line->buffer; c != line->cursor; ++c)
-            columns += static_cast<std::size_t>(std::max(wcwidth(*c), 0));
+            columns += columns_drawn(*c);
         rows_up = columns / size.ws_col;
     }
     if (terminal_has_escapes()) {
@@ -205,29 +221,79 @@ int next_byte(EditLine* el, char& byte)
     return 1;
 }
 
-// Reads one character for the editor. The locale says how bytes make a character; a byte
-// that starts none (in the C locale, one above 127) is dropped, as libedit's own reader
-// drops it.
+// A byte that makes no character in the locale (in UTF-8, 0xE9 before an ASCII
+// character; in the C locale, every byte above 127) is one character of its own: the
+// code point U+DC00 plus the byte, which no locale gives for a character. The editor
+// edits it as any character, and shows it as "\U+DCE9"; the line gives the byte back
+// where it stood, so that a typed line is read as the same bytes piped in.
+constexpr wchar_t lone_bytes = 0xDC00;
+
+wchar_t lone_byte(char byte) { return lone_bytes + static_cast<unsigned char>(byte); }
+
+bool is_lone_byte(wchar_t c) { return c >= lone_bytes && c <= lone_bytes + 0xFF; }
+
+// The bytes read from the terminal that are not a character yet: a character's start
+// that waits for the bytes after it to tell whether it is whole.
+// Invariant: count <= MB_LEN_MAX; bytes[0..count) are the bytes, oldest first.
+struct undecided_bytes {
+    char bytes[MB_LEN_MAX];
+    std::size_t count = 0;
+
+    void drop_first(std::size_t n)
+    {
+        std::memmove(bytes, bytes + n, count - n);
+        count -= n;
+    }
+};
+undecided_bytes undecided;
+
+// Reads one character for the editor, as the locale makes characters of bytes. Where
+// the bytes so far cannot be completed, the first of them is a lone byte, and the others
+// are read again: each may start a character, and Enter after a broken start still ends
+// the line.
 int read_character(EditLine* el, wchar_t* c)
 {
     // libedit has put its modes on the terminal by now; they are the same for every line.
     if (!editing_modes_known)
         editing_modes_known = tcgetattr(STDIN_FILENO, &editing_modes) == 0;
-    std::mbstate_t state{};
     for (;;) {
-        char byte;
-        const int got = next_byte(el, byte);
+        if (undecided.count > 0) {
+            std::mbstate_t state{};
+            const std::size_t taken = std::mbrtowc(c, undecided.bytes, undecided.count, &state);
+            const bool incomplete = taken == static_cast<std::size_t>(-2);
+            if (taken == static_cast<std::size_t>(-1) || (incomplete && undecided.count == MB_LEN_MAX)) {
+                *c = lone_byte(undecided.bytes[0]);
+                undecided.drop_first(1);
+                return 1;
+            }
+            if (!incomplete) {
+                undecided.drop_first(std::max<std::size_t>(taken, 1)); // a NUL gives 0
+                return 1;
+            }
+        }
+        const int got = next_byte(el, undecided.bytes[undecided.count]);
         if (got <= 0)
             return got;
-        const std::size_t taken = std::mbrtowc(c, &byte, 1, &state);
-        if (taken == static_cast<std::size_t>(-2))
-            continue;
-        if (taken == static_cast<std::size_t>(-1)) {
-            state = std::mbstate_t{};
+        ++undecided.count;
+    }
+}
+
+// The line's characters as the bytes they were read from.
+std::string bytes_of(const wchar_t* characters, int count)
+{
+    std::string bytes;
+    std::mbstate_t state{};
+    char character[MB_LEN_MAX];
+    for (int k = 0; k < count; ++k) {
+        if (is_lone_byte(characters[k])) {
+            bytes += static_cast<char>(characters[k] - lone_bytes);
             continue;
         }
-        return 1;
+        const std::size_t length = std::wcrtomb(character, characters[k], &state);
+        if (length != static_cast<std::size_t>(-1))
+            bytes.append(character, length);
     }
+    return bytes;
 }
 
 const char* prompt_of(EditLine*) { return current_prompt.c_str(); }
@@ -237,7 +303,7 @@ const char* prompt_of(EditLine*) { return current_prompt.c_str(); }
 // nothing but ring the bell, as in a shell.
 unsigned char end_or_delete(EditLine* el, int)
 {
-    const LineInfo* line = el_line(el);
+    const LineInfoW* line = el_wline(el);
     if (line->buffer == line->lastchar)
         return CC_EOF;
     if (line->cursor == line->lastchar)
@@ -262,10 +328,11 @@ void start_line_editor()
     el_set(editor, EL_EDITOR, "emacs");
     el_set(editor, EL_PROMPT, prompt_of);
     el_set(editor, EL_GETCFN, read_character);
-    history_of_the_run = history_init();
-    HistEvent event;
-    history(history_of_the_run, &event, H_SETSIZE, 1000);
-    el_set(editor, EL_HIST, history, history_of_the_run);
+    // The history holds the lines as the editor's characters, lone bytes included.
+    history_of_the_run = history_winit();
+    HistEventW event;
+    history_w(history_of_the_run, &event, H_SETSIZE, 1000);
+    el_wset(editor, EL_HIST, history_w, history_of_the_run);
     // The keys a shell's line editor gives: Ctrl-U cuts back to the start of the line, as
     // the terminal's own Ctrl-U does; Home and End as most terminals send them too.
     el_set(editor, EL_BIND, "^U", "vi-kill-line-prev", nullptr);
@@ -299,22 +366,27 @@ bool edit_line(const std::string& prompt, std::string& line)
     }
     int count = 0;
     editing = 1;
-    const char* typed = el_gets(editor, &count);
+    const wchar_t* typed = el_wgets(editor, &count);
     editing = 0;
     sigprocmask(SIG_SETMASK, &outside_the_editor, nullptr);
     if (count < 0 && read_error != 0)
         throw stream_failure(stream_failure::direction::reading, read_error);
     if (typed == nullptr || count <= 0)
         return false;
-    line.assign(typed, static_cast<std::size_t>(count));
-    if (line.size() > 1) { // the line without its line end
-        HistEvent event;
-        history(history_of_the_run, &event, H_ENTER, line.substr(0, line.size() - 1).c_str());
+    line = bytes_of(typed, count);
+    if (count > 1) { // the line without its line end
+        HistEventW event;
+        history_w(history_of_the_run, &event, H_ENTER,
+                  std::wstring(typed, static_cast<std::size_t>(count - 1)).c_str());
     }
     return true;
 }
 
-void discard_typed_ahead() { unread.first = unread.end = 0; }
+void discard_typed_ahead()
+{
+    unread.first = unread.end = 0;
+    undecided.count = 0;
+}
 
 void restore_terminal_modes()
 {

@@ -5,10 +5,11 @@
 // A terminal in its usual, canonical mode keeps at most 4095 characters of a typed line
 // and drops the rest without a word. So for the whole dialogue the terminal stays out of
 // canonical mode, and the editor takes every byte, a paste of any length included, also
-// one that arrives before its prompt. The modes the program found are put back on every
-// way out: the end of the program, Ctrl-C and the other signals that end it, and Ctrl-Z,
-// after which `fg` brings back the terminal's dialogue modes, the prompt and the line
-// typed so far.
+// one that arrives before its prompt. What arrives before the program has started meets
+// the terminal's canonical mode still, and nothing here can bring back what it dropped.
+// The modes the program found are put back on every way out: the end of the program,
+// Ctrl-C and the other signals that end it, and Ctrl-Z, after which `fg` brings back the
+// terminal's dialogue modes, the prompt and the line typed so far.
 //
 // The editor reads the terminal only. Standard input from a pipe or a file never reaches
 // it: there every byte, NUL, CR and bytes above 127 included, is read as it comes.

@@ -20,11 +20,14 @@ public:
     watched_tagged_stack(const char* name, const stack* s, const std::int16_t* u_f)
         : name_(name), s_(s), u_f_(u_f)
     {
+        ++watching();
         stack::observer = &report;
     }
+    // The hook is one for the class: set while any of its stacks is watched.
     ~watched_tagged_stack() override
     {
-        stack::observer = nullptr;
+        if (--watching() == 0)
+            stack::observer = nullptr;
         end_watch();
     }
 
@@ -47,7 +50,7 @@ public:
     structure_picture picture(const std::size_t* numbers, const std::string& cells,
                               const std::vector<noted_pointer>& pointers) const override
     {
-        structure_picture picture{structure_kind::tagged_stack, name_, {}, {}, {}, 0};
+        structure_picture picture{structure_kind::tagged_stack, name_, {}, {}, {}, 0, {}};
         std::vector<noted_pointer> with_top = pointers;
         with_top.push_back(
             {"top", serial(), numbers[1] > numbers[0] ? numbers[1] - numbers[0] - 1 : noted_pointer::null});
@@ -78,6 +81,12 @@ private:
                 return trace_event(place, "operation, x", "top_t(x, u_f) gives x", x);
             return trace_event(place, "", "top_t(x, u_f): the stack is empty, x stays as it was");
         }
+    }
+
+    static int& watching()
+    {
+        static int stacks = 0;
+        return stacks;
     }
 
     const char* name_;

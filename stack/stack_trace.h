@@ -13,10 +13,17 @@
 
 class watched_stack : public watch_of<watched_stack> {
 public:
-    watched_stack(const char* name, const stack* s) : name_(name), s_(s) { stack_observer = &report; }
+    // The hook is one for every stack: it is set while any stack is watched, so that the
+    // end of one watch leaves another's events heard.
+    watched_stack(const char* name, const stack* s) : name_(name), s_(s)
+    {
+        ++watching();
+        stack_observer = &report;
+    }
     ~watched_stack() override
     {
-        stack_observer = nullptr;
+        if (--watching() == 0)
+            stack_observer = nullptr;
         end_watch();
     }
 
@@ -31,7 +38,7 @@ public:
     structure_picture picture(const std::size_t* numbers, const std::string& cells,
                               const std::vector<noted_pointer>& pointers) const override
     {
-        structure_picture picture{structure_kind::stack, name_, {}, {}, {}, 0};
+        structure_picture picture{structure_kind::stack, name_, {}, {}, {}, 0, {}};
         std::vector<noted_pointer> with_top = pointers;
         with_top.push_back(
             {"top", serial(), numbers[1] > numbers[0] ? numbers[1] - numbers[0] - 1 : noted_pointer::null});
@@ -50,6 +57,12 @@ private:
             "top(s) gives c", "top(s): the folder is empty, gives 0"};
         trace_event({call.file, call.line, call.function}, "operation, c",
                     operations[static_cast<int>(event)], c);
+    }
+
+    static int& watching()
+    {
+        static int stacks = 0;
+        return stacks;
     }
 
     const char* name_;

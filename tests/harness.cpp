@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <clocale>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -617,4 +618,34 @@ std::string place_of(const std::string& file, const std::string& text)
     }
     ADD_FAILURE() << file << " has no line " << text;
     return file + ":?";
+}
+
+latin1_locale::latin1_locale()
+{
+    char pattern[] = "/tmp/latin1_locale_XXXXXX";
+    if (mkdtemp(pattern) == nullptr)
+        return;
+    folder_ = pattern;
+    std::vector<std::string> words = {"localedef", "-i", "en_US", "-f", "ISO-8859-1", folder_ + "/" + name};
+    std::vector<char*> make;
+    make.reserve(words.size() + 1);
+    for (std::string& word : words)
+        make.push_back(word.data());
+    make.push_back(nullptr);
+    pid_t pid = 0;
+    int status = -1;
+    if (posix_spawnp(&pid, make[0], nullptr, nullptr, make.data(), environ) != 0 ||
+        waitpid(pid, &status, 0) != pid || status != 0)
+        return;
+    // A locale that cannot be loaded falls back to C without a word: so it is tried.
+    setenv("LOCPATH", folder_.c_str(), 1);
+    made_ = std::setlocale(LC_CTYPE, name) != nullptr;
+    std::setlocale(LC_CTYPE, "C");
+    unsetenv("LOCPATH");
+}
+
+latin1_locale::~latin1_locale()
+{
+    if (!folder_.empty())
+        std::filesystem::remove_all(folder_);
 }

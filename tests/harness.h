@@ -28,10 +28,14 @@ struct outcome {
     bool timed_out = false; // the program was still running at the time limit and was killed
 };
 
+// How long a run may take before it counts as hung: far longer than any run here takes,
+// also under valgrind on a busy machine, which may stretch a run of seconds many times.
+constexpr std::chrono::seconds run_limit{60};
+
 // Starts the program `name` from the build's program folder with `input` piped into it,
 // and waits for it to end, for at most `limit`.
 outcome run_program(const std::string& name, const std::string& input,
-                    std::chrono::milliseconds limit = std::chrono::seconds(20));
+                    std::chrono::milliseconds limit = run_limit);
 
 // Where one of the child's standard streams goes, when not to the usual pipe.
 enum class connection {
@@ -57,7 +61,7 @@ struct child_setup {
 };
 
 outcome run_program(const std::string& name, const std::string& input, const child_setup& setup,
-                    std::chrono::milliseconds limit = std::chrono::seconds(20));
+                    std::chrono::milliseconds limit = run_limit);
 
 // Runs `program` with `typed` on its standard input and checks the run as expect_outcome
 // does.
@@ -143,3 +147,22 @@ inline std::string repeated(const std::string& text, int count)
         all += text;
     return all;
 }
+
+// A Latin-1 locale, made with localedef in a folder of its own for as long as it lives;
+// LOCPATH names the folder to a program. Its sources are Debian's package locales.
+class latin1_locale {
+public:
+    latin1_locale();
+    ~latin1_locale();
+    latin1_locale(const latin1_locale&) = delete;
+    latin1_locale& operator=(const latin1_locale&) = delete;
+
+    bool made() const { return made_; }
+    const std::string& folder() const { return folder_; }
+
+    static constexpr const char* name = "en_US.ISO-8859-1";
+
+private:
+    std::string folder_;
+    bool made_ = false;
+};

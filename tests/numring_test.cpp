@@ -8,20 +8,15 @@
 
 #include <algorithm>
 #include <chrono>
-#include <clocale>
 #include <csignal>
 #include <cstdlib>
-#include <filesystem>
 #include <random>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <spawn.h>
 #include <sys/wait.h>
-
-extern char** environ; // NOLINT(readability-redundant-declaration)
 
 namespace {
 
@@ -183,52 +178,6 @@ INSTANTIATE_TEST_SUITE_P(table, numring_refusal, testing::ValuesIn(refused_words
 
 // ---- The locale ------------------------------------------------------------------------
 
-// A Latin-1 locale, made with localedef in a folder of its own for as long as it lives;
-// LOCPATH names the folder to a program. Its sources are Debian's package locales.
-class latin1_locale {
-public:
-    latin1_locale()
-    {
-        char pattern[] = "/tmp/numring_locale_XXXXXX";
-        if (mkdtemp(pattern) == nullptr)
-            return;
-        folder_ = pattern;
-        std::vector<std::string> words = {"localedef", "-i",         "en_US",
-                                          "-f",        "ISO-8859-1", folder_ + "/" + name};
-        std::vector<char*> make;
-        make.reserve(words.size() + 1);
-        for (std::string& word : words)
-            make.push_back(word.data());
-        make.push_back(nullptr);
-        pid_t pid = 0;
-        int status = -1;
-        if (posix_spawnp(&pid, make[0], nullptr, nullptr, make.data(), environ) != 0 ||
-            waitpid(pid, &status, 0) != pid || status != 0)
-            return;
-        // A locale that cannot be loaded falls back to C without a word: so it is tried.
-        setenv("LOCPATH", folder_.c_str(), 1);
-        made_ = std::setlocale(LC_CTYPE, name) != nullptr;
-        std::setlocale(LC_CTYPE, "C");
-        unsetenv("LOCPATH");
-    }
-    ~latin1_locale()
-    {
-        if (!folder_.empty())
-            std::filesystem::remove_all(folder_);
-    }
-    latin1_locale(const latin1_locale&) = delete;
-    latin1_locale& operator=(const latin1_locale&) = delete;
-
-    bool made() const { return made_; }
-    const std::string& folder() const { return folder_; }
-
-    static constexpr const char* name = "en_US.ISO-8859-1";
-
-private:
-    std::string folder_;
-    bool made_ = false;
-};
-
 // Setting the locale, which the line editor needs, changes nothing numring computes. In
 // Latin-1 the byte 0xA0 is a no-break space, and a C library may count it as white space;
 // numring tells the blanks between entries itself, so in every locale "2\xa0" "3" stays
@@ -321,7 +270,7 @@ TEST(numring_terminal, prompts_before_each_entry_and_waits_for_a_key_after_a_ref
     ASSERT_TRUE(numring.type("5 1000\n"));
     ASSERT_TRUE(numring.shows(refusal));
     ASSERT_TRUE(numring.awaits_key());
-    numring.collect(200ms);
+    ASSERT_TRUE(numring.waits_for_key());
     EXPECT_EQ(numring.occurrences(prompt), 2) << "no prompt may come before the key";
     ASSERT_TRUE(numring.type("q"));
     ASSERT_TRUE(numring.shows(prompt, 3));
@@ -333,6 +282,7 @@ TEST(numring_terminal, prompts_before_each_entry_and_waits_for_a_key_after_a_ref
     ASSERT_TRUE(numring.type("-1\n"));
     ASSERT_TRUE(numring.shows(sum_label + "012"));
     ASSERT_TRUE(numring.awaits_key());
+    ASSERT_TRUE(numring.waits_for_key());
     ASSERT_TRUE(numring.type("q"));
     const int status = numring.end_status();
     ASSERT_TRUE(WIFEXITED(status));

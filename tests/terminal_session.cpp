@@ -13,12 +13,13 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
 
-terminal_session::terminal_session(const std::string& name, const session_setup& setup)
+terminal_session::terminal_session(const std::string& name, const session_setup& setup) : setup_(setup)
 {
     const std::string path = program_path(name);
     // The program's words, made before the fork: the child only execs.
@@ -150,19 +151,18 @@ int terminal_session::occurrences(const std::string& text) const
 
 int terminal_session::end_status()
 {
-    for (int tries = 0; tries < 500; ++tries) {
+    const auto deadline = std::chrono::steady_clock::now() + default_patience;
+    while (!reaped()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return -1;
         if (!collect(10ms)) // the terminal closes a moment before the program ends
             std::this_thread::sleep_for(10ms);
-        if (reaped()) {
-            // What the program wrote last may still wait in the terminal when it ends.
-            std::size_t before;
-            do {
-                before = screen.size();
-            } while (collect(20ms) && screen.size() != before);
-            return status_;
-        }
     }
-    return -1;
+    // What the program wrote last may still be on its way through the terminal; the
+    // terminal reports its other side closed only once it has given all of it.
+    while (collect(100ms) && std::chrono::steady_clock::now() < deadline) {
+    }
+    return status_;
 }
 
 bool terminal_session::running() { return child_ > 0 && !reaped(); }
@@ -201,12 +201,67 @@ termios terminal_session::modes() const
 
 bool terminal_session::awaits_key()
 {
-    for (int tries = 0; tries < 200; ++tries) {
-        if ((modes().c_lflag & ICANON) == 0)
+    const auto deadline = std::chrono::steady_clock::now() + default_patience;
+    while ((modes().c_lflag & ICANON) != 0) {
+        if (std::chrono::steady_clock::now() > deadline || !running())
+            return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+pid_t child_of(pid_t parent)
+{
+    std::ifstream children("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) +
+                           "/children");
+    pid_t child = 0;
+    children >> child;
+    return child;
+}
+
+pid_t terminal_session::program() const
+{
+    if (setup_.interactive_shell)
+        return foreground_group();
+    if (setup_.shell_reads_after)
+        return child_of(child_);
+    return child_;
+}
+
+bool terminal_session::sleeps_in(bool (*waiting)(long number, long first_argument))
+{
+    const auto deadline = std::chrono::steady_clock::now() + default_patience;
+    while (std::chrono::steady_clock::now() < deadline && running()) {
+        const pid_t pid = program();
+        if (pid <= 0)
+            return false; // the shell's program has ended
+        // A process asleep in a system call shows its number and arguments there; one
+        // that runs shows "running".
+        std::ifstream call("/proc/" + std::to_string(pid) + "/syscall");
+        long number = -1;
+        std::string first_argument;
+        if (call >> number >> first_argument && waiting(number, std::stol(first_argument, nullptr, 16)))
             return true;
-        std::this_thread::sleep_for(10ms);
+        std::this_thread::sleep_for(1ms);
     }
     return false;
+}
+
+bool terminal_session::waits_for_key()
+{
+    return sleeps_in(
+        [](long number, long descriptor) { return number == SYS_read && descriptor == STDIN_FILENO; });
+}
+
+bool terminal_session::waits_for_the_rest_of_a_key()
+{
+    return sleeps_in([](long number, long) {
+#ifdef SYS_poll
+        if (number == SYS_poll)
+            return true;
+#endif
+        return number == SYS_ppoll;
+    });
 }
 
 pid_t terminal_session::foreground_group() const { return tcgetpgrp(master_); }

@@ -33,6 +33,11 @@ struct session_setup {
     bool interactive_shell = false;
 };
 
+// How long a wait for an event goes on before the test takes the event as missing: far
+// longer than any event here takes on a busy machine under the sanitizers. A wait ends as
+// soon as its event comes, so a passing test never waits this long.
+constexpr std::chrono::seconds default_patience{60};
+
 // The command line that starts `name` with `arguments`, for a test to type.
 std::string program_command(const std::string& name, const std::vector<std::string>& arguments = {});
 
@@ -48,19 +53,20 @@ public:
     // Sends keys, as typed or pasted, collecting the screen meanwhile, so that a long
     // paste and its echo cannot block each other; gives false if the terminal would not
     // take them all within `patience`.
-    bool type(const std::string& keys, std::chrono::seconds patience = std::chrono::seconds(5));
+    bool type(const std::string& keys, std::chrono::seconds patience = default_patience);
 
     // Collects the screen until `text` stands on it `times` times; false if that takes
     // longer than `patience` or the terminal closes first.
-    bool shows(const std::string& text, int times = 1,
-               std::chrono::seconds patience = std::chrono::seconds(5));
+    bool shows(const std::string& text, int times = 1, std::chrono::seconds patience = default_patience);
 
     // Adds to the screen what arrives within `wait`; false once the terminal has closed.
     bool collect(std::chrono::milliseconds wait);
 
     int occurrences(const std::string& text) const;
 
-    // Waits for the program to end and gives its wait status, or -1 after five seconds.
+    // Waits for the program to end and gives its wait status, or -1 if it has not ended
+    // within the patience. The screen then holds all that the program wrote: the
+    // terminal gives it all before it reports the program's side closed.
     int end_status();
 
     // Whether the program has not ended yet. A program found ended is reaped here, and
@@ -80,6 +86,17 @@ public:
     // Waits until the program has taken the terminal out of canonical mode: for a key
     // wait, or for its line editor, which holds the terminal so from the start.
     bool awaits_key();
+
+    // Waits until the program sleeps in a read of the terminal, which it does at a key
+    // wait only: the line editor waits for its bytes in ppoll. So the program has written
+    // all it writes before the key, and a key typed now is the key. False if it ends
+    // first. Under an interactive shell, only while the program runs: the shell too
+    // reads its lines so.
+    bool waits_for_key();
+
+    // Waits until the program sleeps in poll at a key wait: it has read the first bytes
+    // of a key, and waits a moment for the rest of it.
+    bool waits_for_the_rest_of_a_key();
 
     // Waits until the line editor has taken the terminal, so that keys typed from now on
     // reach it as keys: what is typed earlier meets the terminal's own line discipline,
@@ -101,12 +118,25 @@ private:
     // system may give to another process, is never signalled or waited for again.
     bool reaped();
 
+    // The process of the program itself: the child, or the child's own child when a
+    // shell starts the program, or under an interactive shell the foreground job's leader.
+    pid_t program() const;
+
+    // Waits until the program sleeps in a system call that `waiting` accepts, given the
+    // call's number and its first argument.
+    bool sleeps_in(bool (*waiting)(long number, long first_argument));
+
+    session_setup setup_;
+
     termios modes_at_start_{};
     int master_ = -1;
     pid_t child_ = -1;
     bool ended_ = false;
     int status_ = -1; // the wait status, once ended_
 };
+
+// The one child of the process `parent`, as /proc shows it; 0 if there is none.
+pid_t child_of(pid_t parent);
 
 // Whether two sets of modes agree in every flag and in the settings of a read.
 bool same_modes(const termios& a, const termios& b);

@@ -15,7 +15,9 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -47,9 +49,9 @@ TEST(terminal, clears_waits_for_an_unechoed_key_and_restores_the_modes)
     EXPECT_NE(numchain.screen.find("123456789\r\n"), std::string::npos) << "typed lines are echoed";
 
     ASSERT_TRUE(numchain.awaits_key());
+    ASSERT_TRUE(numchain.waits_for_key()) << "the program must wait for the key";
     EXPECT_EQ(numchain.modes().c_lflag & ECHO, 0u);
     EXPECT_NE(numchain.modes().c_lflag & ISIG, 0u) << "Ctrl-C must still work while waiting";
-    std::this_thread::sleep_for(200ms);
     EXPECT_TRUE(numchain.running()) << "the program must wait for the key";
 
     const std::size_t before_key = numchain.screen.size();
@@ -65,7 +67,7 @@ TEST(terminal, clears_waits_for_an_unechoed_key_and_restores_the_modes)
 testing::AssertionResult adds_1_and_2_up_to_the_key(terminal_session& numchain)
 {
     if (numchain.shows("number(A): ") && numchain.type("1\n") && numchain.shows("number(B): ") &&
-        numchain.type("2\n") && numchain.shows("**1--") && numchain.awaits_key())
+        numchain.type("2\n") && numchain.shows("**1--") && numchain.awaits_key() && numchain.waits_for_key())
         return testing::AssertionSuccess();
     return testing::AssertionFailure() << "the screen so far: " << testing::PrintToString(numchain.screen);
 }
@@ -130,6 +132,7 @@ TEST(terminal, step_waits_at_each_step_for_its_keys)
     ASSERT_TRUE(numchain.shows("**999--"));
     EXPECT_EQ(numchain.occurrences("sum=\"1000\""), 1) << "the rest of the trace, without waits";
     ASSERT_TRUE(numchain.shows(" (press a key)"));
+    ASSERT_TRUE(numchain.waits_for_key());
     ASSERT_TRUE(numchain.type("x"));
     const int status = numchain.end_status();
     ASSERT_TRUE(WIFEXITED(status));
@@ -156,6 +159,7 @@ TEST(terminal, step_shows_every_step_before_the_closing_key_wait)
     const std::string before = numchain.screen.substr(0, key_wait);
     EXPECT_EQ(numchain.occurrences("  numchain.cpp:"), (40 + 10) + 1 + (40 + 10) + (40 + 10));
     EXPECT_NE(before.find("the result line"), std::string::npos) << "the last step, before the wait";
+    ASSERT_TRUE(numchain.waits_for_key());
     ASSERT_TRUE(numchain.type("x"));
     EXPECT_EQ(WEXITSTATUS(numchain.end_status()), 0);
     EXPECT_EQ(numchain.screen.find("numchain.cpp:", key_wait), std::string::npos)
@@ -174,6 +178,7 @@ TEST(terminal, step_q_runs_the_rest_without_the_trace)
     EXPECT_EQ(numchain.occurrences("sum=1  start2"), 0) << numchain.screen;
     EXPECT_EQ(numchain.occurrences("add(s, l)"), 0);
     ASSERT_TRUE(numchain.shows(" (press a key)"));
+    ASSERT_TRUE(numchain.waits_for_key());
     ASSERT_TRUE(numchain.type("x"));
     EXPECT_EQ(WEXITSTATUS(numchain.end_status()), 0);
 }
@@ -195,6 +200,7 @@ TEST(terminal, trace_rows_fold_at_the_width_at_a_word)
               std::string::npos)
         << numchain.screen;
     ASSERT_TRUE(numchain.awaits_key());
+    ASSERT_TRUE(numchain.waits_for_key());
     ASSERT_TRUE(numchain.type("x"));
     EXPECT_EQ(WEXITSTATUS(numchain.end_status()), 0);
     std::size_t row_start = numchain.screen.find("trace: ");
@@ -210,7 +216,8 @@ TEST(terminal, a_program_found_ended_still_gives_its_status)
     terminal_session numchain("numchain");
     ASSERT_TRUE(adds_1_and_2_up_to_the_key(numchain));
     ASSERT_TRUE(numchain.type("x"));
-    for (int tries = 0; tries < 500 && numchain.running(); ++tries) {
+    const auto deadline = std::chrono::steady_clock::now() + default_patience;
+    while (numchain.running() && std::chrono::steady_clock::now() < deadline) {
         numchain.collect(10ms);
         std::this_thread::sleep_for(10ms);
     }
@@ -255,7 +262,7 @@ TEST_P(terminal_wait, hint_shows_while_waiting_and_is_gone_after_the_key)
     ASSERT_TRUE(session.started());
     ASSERT_TRUE(session.type(row.typed));
     ASSERT_TRUE(session.shows(row.last_text + hint)) << session.screen;
-    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(session.waits_for_key());
     const std::size_t before_key = session.screen.size();
     ASSERT_TRUE(session.type("x"));
     const int status = session.end_status();
@@ -303,14 +310,16 @@ TEST_P(terminal_hint, stands_only_where_it_fits_whole)
     ASSERT_TRUE(session.type(row.typed));
     ASSERT_TRUE(session.shows(row.last_text)) << session.screen;
     ASSERT_TRUE(session.awaits_key());
-    session.collect(200ms);
-    const std::string after_text =
-        session.screen.substr(session.screen.rfind(row.last_text) + row.last_text.size());
-    EXPECT_EQ(after_text, row.shown ? hint : "");
+    ASSERT_TRUE(session.waits_for_key());
     ASSERT_TRUE(session.type("x"));
     const int status = session.end_status();
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
+    // All that the program wrote is on the screen now: after the text, the hint and its
+    // erasure by the key, or neither, and the line end.
+    const std::string after_text =
+        session.screen.substr(session.screen.rfind(row.last_text) + row.last_text.size());
+    EXPECT_EQ(after_text, (row.shown ? hint + hint_erasure : "") + "\r\n") << quoted(after_text);
 }
 
 INSTANTIATE_TEST_SUITE_P(table, terminal_hint, testing::ValuesIn(hint_rooms), row_name<hint_room>);
@@ -324,7 +333,7 @@ TEST(terminal, dumb_terminal_gets_no_escape_sequence)
     ASSERT_TRUE(numchain.type("123456789\n1\n"));
     ASSERT_TRUE(numchain.shows("**123--"));
     ASSERT_TRUE(numchain.awaits_key());
-    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(numchain.waits_for_key()) << "the program must wait for the key";
     EXPECT_TRUE(numchain.running()) << "the program must wait for the key";
     ASSERT_TRUE(numchain.type("x"));
     const int status = numchain.end_status();
@@ -364,16 +373,16 @@ TEST_P(terminal_key, leaves_nothing_for_the_shell)
     terminal_session session(row.program, shell);
     ASSERT_TRUE(session.type(row.typed));
     ASSERT_TRUE(session.shows(hint)) << session.screen;
-    for (const std::string& part : row.key) {
-        ASSERT_TRUE(session.type(part));
-        std::this_thread::sleep_for(10ms);
+    // Each part once the program has read the one before and waits for the rest.
+    for (std::size_t k = 0; k < row.key.size(); ++k) {
+        ASSERT_TRUE(k == 0 ? session.waits_for_key() : session.waits_for_the_rest_of_a_key());
+        ASSERT_TRUE(session.type(row.key[k]));
     }
     ASSERT_TRUE(session.shows("[program ended]")) << session.screen;
     ASSERT_TRUE(session.type("\n"));
-    ASSERT_TRUE(session.shows("left:[")) << session.screen;
-    ASSERT_TRUE(session.shows("]\r\n"));
-    EXPECT_NE(session.screen.find("left:[]\r\n"), std::string::npos) << session.screen;
+    // The shell ends once it has written its line: then the screen holds all of it.
     const int status = session.end_status();
+    EXPECT_NE(session.screen.find("left:[]\r\n"), std::string::npos) << session.screen;
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
@@ -387,7 +396,7 @@ TEST(terminal, type_ahead_is_not_taken_as_the_key)
     terminal_session numring("numring");
     ASSERT_TRUE(numring.type("5 1000\n-1\n"));
     ASSERT_TRUE(numring.shows("block is illegal.enter again." + hint)) << numring.screen;
-    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(numring.waits_for_key()) << "no key may have ended the wait";
     EXPECT_EQ(numring.occurrences("one block(3 digit):"), 2) << "no key may have ended the wait";
     ASSERT_TRUE(numring.type("q"));
     ASSERT_TRUE(numring.shows("one block(3 digit):", 3));
@@ -524,11 +533,11 @@ TEST(terminal, ignored_interrupt_stays_ignored_at_the_key_wait)
     ASSERT_TRUE(numchain.type("1\n2\n"));
     ASSERT_TRUE(numchain.shows(hint));
     ASSERT_TRUE(numchain.type("\x03"));
-    std::this_thread::sleep_for(200ms);
-    EXPECT_TRUE(numchain.running()) << "Ctrl-C must not end the wait";
+    // The terminal deals with its keys in order: the Ctrl-C has been dealt with before
+    // the key after it reaches the program, which still waits then, and takes it.
     ASSERT_TRUE(numchain.type("x"));
     const int status = numchain.end_status();
-    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_TRUE(WIFEXITED(status)) << "Ctrl-C must not end the wait";
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_TRUE(same_modes(numchain.modes(), before));
 }
@@ -577,6 +586,18 @@ const std::vector<typed_lines> typed_lines_rows = {
     {"up_recalls_the_line_before", "numchain", "123\n" + up + "\n", "A+B= 246\r\n  **123--"},
     {"up_twice_goes_further_back", "numring", "5\n6\n" + up + up + "\n-1\n0 -1\n",
      "sum of two number is : 005006005"},
+    // A byte that makes no character with the next (0xE9 before an ASCII character, in
+    // UTF-8 and in the C locale; a letter in Latin-1) is one character of the line: one
+    // Backspace deletes it, Ctrl-D after it is no end of input, Up recalls it.
+    {"backspace_deletes_a_lone_byte_whole", "numchain",
+     "1\xe9\x7f"
+     "2\n1\n",
+     "A+B= 13\r\n  **12--"},
+    {"ctrl_d_after_a_lone_byte_is_no_end", "numchain",
+     "\xe9\x04\x7f"
+     "1\n1\n",
+     "A+B= 2\r\n  **1--"},
+    {"up_recalls_a_line_with_a_lone_byte", "numchain", "5\xe9\n" + up + "\n1\n1\n", "A+B= 2\r\n  **1--"},
     {"ctrl_r_finds_an_earlier_line", "numchain",
      "12345\n\x12"
      "23\n",
@@ -590,8 +611,8 @@ TEST_P(terminal_typing, gives_the_edited_line)
     const typed_lines& row = GetParam();
     terminal_session session(row.program);
     ASSERT_TRUE(session.edits_lines());
-    ASSERT_TRUE(session.type(row.keys, 60s));
-    ASSERT_TRUE(session.shows(row.result + hint, 1, 60s)) << quoted(session.screen, 2000);
+    ASSERT_TRUE(session.type(row.keys));
+    ASSERT_TRUE(session.shows(row.result + hint)) << quoted(session.screen, 2000);
     ASSERT_TRUE(session.type("x"));
     const int status = session.end_status();
     ASSERT_TRUE(WIFEXITED(status));
@@ -601,20 +622,29 @@ TEST_P(terminal_typing, gives_the_edited_line)
 
 INSTANTIATE_TEST_SUITE_P(table, terminal_typing, testing::ValuesIn(typed_lines_rows), row_name<typed_lines>);
 
-// A long paste takes the program little time: libedit draws each character as it comes.
-TEST(terminal, a_pasted_line_of_100000_characters_takes_under_two_seconds)
+// A long paste costs the program little work: libedit draws each character once, as it
+// comes, and never the line again from its start. Counted as the bytes that reach the
+// screen, and as the program's own processor time, which a busy machine does not
+// stretch as it stretches the time on the clock; about a quarter of a second, in either
+// build, and far more if each character cost work in proportion to the line.
+TEST(terminal, a_pasted_line_of_100000_characters_is_drawn_once_and_cheaply)
 {
     terminal_session numchain("numchain");
     ASSERT_TRUE(numchain.edits_lines());
-    ASSERT_TRUE(numchain.type(long_number + "\n", 60s));
-    ASSERT_TRUE(numchain.shows("number(B): ", 1, 60s));
+    ASSERT_TRUE(numchain.type(long_number + "\n"));
+    ASSERT_TRUE(numchain.shows("number(B): "));
     const long used = numchain.processor_time_used();
     RecordProperty("processor_ms", static_cast<int>(used));
-    EXPECT_LT(used, 2000) << "milliseconds of the program's own time for the paste";
+    RecordProperty("screen_bytes", static_cast<int>(numchain.screen.size()));
+    EXPECT_LT(numchain.screen.size(), long_number.size() + long_number.size() / 10)
+        << "bytes on the screen for the paste, its prompts and its line end";
+    EXPECT_LT(used, 5000) << "milliseconds of the program's own time for the paste";
 }
 
 // A typed line is read as the same line piped in: a converter's buffer cuts it at the
-// same place, and a character of several bytes in the locale's encoding arrives whole.
+// same place, a character of several bytes in the locale's encoding arrives whole, and a
+// byte that makes no character in the locale arrives alone, as it stands, taking nothing
+// after it with it: not the next character, nor the Enter that ends the line.
 struct typed_and_piped {
     const char* name;
     const char* program;
@@ -631,6 +661,28 @@ const std::vector<typed_and_piped> typed_and_piped_rows = {
      "a\xc3\xa9"
      "b*c\xe2\x82\xac",
      "C.UTF-8"},
+    // 0xE9 starts a character of three bytes in UTF-8, 0xF0 one of four, and the next
+    // byte ends it: the converter keeps the byte as it keeps it piped, numchain refuses
+    // the number.
+    {"utf8_start_before_an_operator", "algtopn", "1+2\xe9*3", "C.UTF-8"},
+    {"utf8_start_of_four_before_an_operator", "algtopn", "1+2\xf0*3", "C.UTF-8"},
+    {"utf8_start_with_one_of_its_two_more", "algtopn", "a\xe2\x82+b", "C.UTF-8"},
+    {"utf8_start_before_the_line_end", "algtopn", "a*b\xe9", "C.UTF-8"},
+    {"byte_not_utf8_in_a_number", "numchain",
+     "1\xe9"
+     "2\n8\n3",
+     "C.UTF-8"},
+    {"byte_above_127_in_the_c_locale", "numchain",
+     "1\xe9"
+     "2\n8\n3",
+     "C"},
+    {"byte_above_127_in_a_converter_in_the_c_locale", "algtopn", "a\xe9*b", "C"},
+    // In Latin-1 every byte is a character: 0xE9 is a letter.
+    {"latin1_letter", "algtopn", "a\xe9*b", latin1_locale::name},
+    {"latin1_letter_in_a_number", "numchain",
+     "1\xe9"
+     "2\n8\n3",
+     latin1_locale::name},
 };
 
 class terminal_typed_line : public testing::TestWithParam<typed_and_piped> {};
@@ -638,10 +690,17 @@ class terminal_typed_line : public testing::TestWithParam<typed_and_piped> {};
 TEST_P(terminal_typed_line, does_what_the_piped_line_does)
 {
     const typed_and_piped& row = GetParam();
+    // LOCPATH names the Latin-1 locale, made for its rows, to both runs.
+    std::optional<latin1_locale> latin1;
+    if (std::strcmp(row.locale, latin1_locale::name) == 0) {
+        latin1.emplace();
+        ASSERT_TRUE(latin1->made()) << "localedef could not make " << latin1_locale::name;
+        setenv("LOCPATH", latin1->folder().c_str(), 1);
+    }
     setenv("LC_ALL", row.locale, 1);
     const outcome piped = run_program(row.program, row.line + "\n");
     unsetenv("LC_ALL");
-    ASSERT_EQ(piped.status, 0);
+    ASSERT_EQ(piped.status, 0) << quoted(piped.err);
     const std::string result_line = piped.out.substr(piped.out.rfind('\n') + 1);
 
     session_setup at_terminal;
@@ -652,6 +711,7 @@ TEST_P(terminal_typed_line, does_what_the_piped_line_does)
     ASSERT_TRUE(session.shows("\r\n" + result_line + hint)) << quoted(session.screen, 2000);
     ASSERT_TRUE(session.type("x"));
     EXPECT_EQ(WEXITSTATUS(session.end_status()), 0);
+    unsetenv("LOCPATH");
 }
 
 INSTANTIATE_TEST_SUITE_P(table, terminal_typed_line, testing::ValuesIn(typed_and_piped_rows),
@@ -729,7 +789,7 @@ TEST(terminal, ctrl_z_at_a_key_wait_leaves_the_next_prompt_drawn_once)
     EXPECT_EQ(after_key.find("one block(3 digit):"), after_key.rfind("one block(3 digit):5"))
         << quoted(after_key);
     ASSERT_TRUE(bash.type("\x03"));
-    ASSERT_TRUE(bash.shows("$ ", 3));
+    ASSERT_TRUE(bash.shows("$ ", 3)) << quoted(bash.screen, 4000);
     ASSERT_TRUE(bash.type("exit\n"));
     EXPECT_TRUE(WIFEXITED(bash.end_status()));
 }
@@ -757,20 +817,10 @@ testing::AssertionResult prompts(terminal_session& shell, int times)
     return testing::AssertionFailure() << "the screen so far: " << testing::PrintToString(shell.screen);
 }
 
-// The one child of the process `parent`, as /proc shows it; 0 if there is none.
-pid_t child_of(pid_t parent)
-{
-    std::ifstream children("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) +
-                           "/children");
-    pid_t child = 0;
-    children >> child;
-    return child;
-}
-
-// Waits until the process `pid` is stopped, or has ended; false after five seconds.
+// Waits until the process `pid` is stopped, or has ended; false after the patience.
 bool stopped_or_ended(pid_t pid)
 {
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    const auto deadline = std::chrono::steady_clock::now() + default_patience;
     while (std::chrono::steady_clock::now() < deadline) {
         std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
         std::string line;
@@ -810,7 +860,7 @@ TEST(terminal, ctrl_z_as_the_key_wait_ends_leaves_the_modes_restored)
         const int erasures = session.occurrences(hint_erasure);
         ASSERT_TRUE(session.type("x"));
         // The hint is erased just before the modes and the handlers go back.
-        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        const auto deadline = std::chrono::steady_clock::now() + default_patience;
         while (session.occurrences(hint_erasure) == erasures && std::chrono::steady_clock::now() < deadline)
             session.collect(0ms);
         // As Ctrl-Z stops the job, the program first: the interactive shell knows only the

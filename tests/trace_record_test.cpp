@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 
@@ -14,7 +15,10 @@ namespace {
 // The record of a run of `program` on `typed`.
 nlohmann::json record_of(const std::string& program, const std::string& typed)
 {
-    const std::string file = testing::TempDir() + program + "_record.json";
+    // Named by the row, which may run beside the others of the table.
+    std::string row = testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(row.begin(), row.end(), '/', '_');
+    const std::string file = testing::TempDir() + program + "_" + row + ".json";
     const outcome run = run_program(program, typed, child_setup{{"--trace-json=" + file}});
     EXPECT_EQ(run.status, 0) << run.err;
     std::ifstream written(file);

@@ -30,7 +30,7 @@ std::string gap_words(const structure_picture& picture, std::size_t gap)
     std::string words =
         "... " + std::to_string(gap) + (picture.kind == structure_kind::ring ? " blocks" : " nodes");
     for (const picture_pointer& p : picture.pointers) {
-        if (!p.place.empty())
+        if (!p.place.empty() && p.target)
             ((words += ", ") += p.name + " at ") += p.place;
     }
     return words + " ...";
@@ -42,7 +42,7 @@ std::string null_pointers(const structure_picture& picture)
     std::string nulls;
     for (const picture_pointer& p : picture.pointers) {
         if (!p.target && p.name != picture.name)
-            nulls += "  (" + p.name + " = null)";
+            nulls += "  (" + p.name + (p.place.empty() ? " = null)" : ": \u2026 " + p.place + ")");
     }
     return nulls;
 }
@@ -117,7 +117,10 @@ std::string drawn_picture(const structure_picture& picture)
             else
                 ((out += node.header ? "[head " : "[") += node.value + "]") += marks_at(picture, node.id);
         }
-        out += ring ? (picture.nodes.empty() ? " (no header yet)" : " <-> (head)") : " -> null";
+        if (!picture.end.empty())
+            (out += link) += picture.end;
+        else
+            out += ring ? (picture.nodes.empty() ? " (no header yet)" : " <-> (head)") : " -> null";
         return out + null_pointers(picture);
     }
     case structure_kind::text: {

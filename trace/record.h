@@ -9,6 +9,8 @@
 // docs/trace-format.md is this record written as JSON, field for field.
 #pragma once
 
+#include "ends_keeper.h"
+
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -46,14 +48,11 @@ class text_keeper {
 public:
     void add(const char* bytes, std::size_t count);
     long_text kept() const;
-    void kept_into(long_text& text) const; // the same, in the room that `text` has
-    std::size_t length() const { return length_; }
-    void clear() { length_ = 0; }
+    std::size_t length() const { return bytes_.count(); }
+    void clear() { bytes_.clear(); }
 
 private:
-    char head_[2 * long_text::end] = {}; // the first bytes
-    char last_[long_text::end] = {};     // the last bytes, once the text is longer than head_
-    std::size_t length_ = 0;
+    ends_keeper<char, long_text::end, long_text::end> bytes_;
 };
 
 // A value a step read or wrote, as the terminal view draws it: a number in decimal, a
@@ -86,7 +85,7 @@ struct picture_node {
 struct picture_pointer {
     std::string name;
     std::optional<std::string> target; // the node's id; none for null
-    std::string place;                 // for a node left out in a gap: "node 170,001 of 333,334"
+    std::string place; // for a node left out in a gap: "node 170,001 of 333,334"; "not reached"
 };
 
 struct structure_picture {
@@ -96,6 +95,7 @@ struct structure_picture {
     std::vector<picture_pointer> pointers;
     std::vector<named_value> variables; // drawn with it, as the tagged stack's u_f
     std::size_t count = 0;              // the nodes or cells it holds, gaps included
+    std::string end;                    // for a list whose links run in a circle: "… link to node 7 again"
 };
 
 // A picture is shared by every step at which its structure stood unchanged.

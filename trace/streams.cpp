@@ -16,49 +16,46 @@ namespace {
 
 trace_record* recording = nullptr;
 
-// The dialogue as stretches of each stream, up to a line end or to where the other stream
-// takes over. Of the stretches made between two steps shown, the first and the last
-// `kept_end` are kept.
+// The dialogue as stretches of each stream, up to a line end, to where the other stream
+// takes over, or to the next step. Of the stretches made between two steps shown, the
+// first and the last 10 are kept. One stretch is open at a time.
 class dialogue_keeper {
 public:
-    static constexpr std::size_t kept_end = 10;
-
     void add(dialogue_entry::stream from, const char* bytes, std::size_t count)
     {
-        const bool out = from == dialogue_entry::stream::out;
         // A prompt ends where the answer to it begins, so that they stand in order.
-        if (count > 0)
-            complete(out ? dialogue_entry::stream::in : dialogue_entry::stream::out);
+        if (count > 0 && open().from != from)
+            complete();
         while (count > 0) {
             const char* const end = line_end(bytes, count);
             const std::size_t piece = end != nullptr ? static_cast<std::size_t>(end - bytes) + 1 : count;
-            room& stretch = rooms_[out ? out_ : in_];
-            if (stretch.text.length() == 0)
-                stretch.read_before = steps_in_run;
-            stretch.text.add(bytes, piece);
+            if (open().text.length() == 0)
+                begin(from);
+            open().text.add(bytes, piece);
             if (end != nullptr)
-                complete(from);
+                complete();
             bytes += piece;
             count -= piece;
         }
     }
 
     // A step is taken: what came before it stands before it.
-    void cut()
-    {
-        complete(dialogue_entry::stream::in);
-        complete(dialogue_entry::stream::out);
-    }
+    void cut() { complete(); }
 
-    // Ends the stretches still open, and keeps what waits.
+    // Ends the stretch still open, and keeps what waits.
     void finish()
     {
-        complete(dialogue_entry::stream::in);
-        complete(dialogue_entry::stream::out);
+        complete();
         settle();
     }
 
 private:
+    struct stretch {
+        dialogue_entry::stream from = dialogue_entry::stream::out;
+        text_keeper text;
+        std::size_t read_before = 0;
+    };
+
     // An entry is a few bytes: looked through here, a call to memchr would cost more than
     // the look.
     static const char* line_end(const char* bytes, std::size_t count)
@@ -72,57 +69,42 @@ private:
         return nullptr;
     }
 
-    void complete(dialogue_entry::stream from)
+    stretch& open() { return open_; }
+
+    void begin(dialogue_entry::stream from)
     {
-        std::size_t& open = from == dialogue_entry::stream::out ? out_ : in_;
-        if (rooms_[open].text.length() == 0)
-            return;
         if (recording->steps.size() != before_step_)
             settle();
-        rooms_[open].from = from;
-        if (made_ < kept_end) {
-            recording->dialogue.push_back({from, rooms_[open].text.kept(), rooms_[open].read_before, 0, 0});
-            rooms_[open].text.clear();
-        } else {
-            // The stretch stays in its room, among the last ones; the stream goes on in
-            // the room of the one made kept_end before, which drops out.
-            std::size_t& last = last_[made_ % kept_end];
-            std::swap(last, open);
-            rooms_[open].text.clear();
-        }
-        ++made_;
+        stretch& opened = open();
+        opened.from = from;
+        opened.read_before = steps_in_run;
     }
 
-    // The stretches kept back since the last step shown go into the record.
+    void complete()
+    {
+        if (open().text.length() == 0)
+            return;
+        made_.add(open_);
+        open_.text.clear();
+    }
+
+    // The stretches made since the last step shown go into the record.
     void settle()
     {
-        const std::size_t first_last = std::max(kept_end, made_ > 2 * kept_end ? made_ - kept_end : 0);
-        if (made_ > 2 * kept_end)
-            recording->dialogue.push_back({dialogue_entry::stream::out,
-                                           {},
-                                           rooms_[last_[first_last % kept_end]].read_before,
-                                           0,
-                                           made_ - 2 * kept_end});
-        for (std::size_t k = first_last; k < made_; ++k) {
-            const room& kept = rooms_[last_[k % kept_end]];
-            recording->dialogue.push_back({kept.from, kept.text.kept(), kept.read_before, 0, 0});
-        }
-        made_ = 0;
+        std::vector<dialogue_entry>& into = recording->dialogue;
+        made_.for_each(
+            [&into](const stretch& made, std::size_t) {
+                into.push_back({made.from, made.text.kept(), made.read_before, 0, 0});
+            },
+            [&into](std::size_t left_out) {
+                into.push_back({dialogue_entry::stream::out, {}, into.back().read_before, 0, left_out});
+            });
+        made_.clear();
         before_step_ = recording->steps.size();
     }
 
-    struct room {
-        dialogue_entry::stream from = dialogue_entry::stream::out;
-        text_keeper text;
-        std::size_t read_before = 0;
-    };
-    // The rooms of the two open stretches and of the last kept_end made, by index, so
-    // that a stretch is never copied from room to room.
-    room rooms_[kept_end + 2];
-    std::size_t out_ = kept_end;
-    std::size_t in_ = kept_end + 1;
-    std::size_t last_[kept_end] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
-    std::size_t made_ = 0; // the stretches made since before_step_ was set
+    ends_keeper<stretch, 10, 10> made_;
+    stretch open_; // the stretch being made, empty between two
     std::size_t before_step_ = 0;
 };
 

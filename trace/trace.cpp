@@ -68,10 +68,10 @@ struct taken_step {
     std::size_t output_length = 0;
 };
 
-taken_step first_steps;            // a step among the first head_steps of the phase
-taken_step last_steps[tail_steps]; // the last of a longer phase, at number % tail_steps
-taken_step* filling = &first_steps;
-long taken = 0;          // the steps the open phase has taken
+// The steps of the open phase: its first head_steps, each shown as it is taken, and its
+// last tail_steps, shown when it ends.
+ends_keeper<taken_step, head_steps, tail_steps> phase_steps;
+long taken() { return static_cast<long>(phase_steps.count()); }
 bool phase_open = false; // a step with none open opens one of its own
 
 // The picture last shown of each structure, by its watch's serial, and its drawing: a
@@ -119,8 +119,6 @@ std::vector<std::string> value_names(const char* arguments)
     for (std::string& name : names) {
         if (name.rfind("shown_as{\"", 0) == 0)
             name = name.substr(10, name.find('"', 10) - 10);
-        else if (name == "written()")
-            name = "written";
     }
     return names;
 }
@@ -135,7 +133,7 @@ std::string drawn_value(const captured_value& value)
     case captured_value::kind::text:
         return quoted_text(*value.text);
     case captured_value::kind::word:
-        return static_cast<const char*>(value.pointer);
+        return value.text != nullptr ? value.text->head : static_cast<const char*>(value.pointer);
     case captured_value::kind::address:
         break;
     }
@@ -329,17 +327,18 @@ void keep(taken_step& taken_step, long left_out_before)
 }
 
 // The steps of the open phase past its first head_steps that are not shown yet.
-long first_unshown() { return std::max(head_steps, taken - tail_steps); }
+long first_unshown() { return std::max(head_steps, taken() - tail_steps); }
 
 void close_phase()
 {
     if (!phase_open)
         return;
-    for (long n = first_unshown(); n < taken; ++n)
-        keep(last_steps[n % tail_steps], n == first_unshown() ? n - head_steps : 0);
-    record.phases.back().steps_taken = taken;
-    record.phases.back().left_out = std::max(0L, taken - head_steps - tail_steps);
-    taken = 0;
+    for (long n = first_unshown(); n < taken(); ++n)
+        keep(phase_steps.at(static_cast<std::size_t>(n)), n == first_unshown() ? n - head_steps : 0);
+    record.phases.back().steps_taken = taken();
+    record.phases.back().left_out = static_cast<long>(phase_steps.left_out());
+    phase_steps.clear();
+    trace_detail::next_values = &phase_steps.next().values;
     phase_open = false;
     rare_work = true;
 }
@@ -396,7 +395,7 @@ void start_trace()
     std::atexit(end_trace);
 }
 
-captured_values* trace_detail::next_values = &first_steps.values;
+captured_values* trace_detail::next_values = &phase_steps.next().values;
 
 namespace {
 
@@ -434,17 +433,11 @@ void new_layout()
         new_layout();
     step.early.clear(); // of a watch gone while this room held a step now overwritten
     step.early_pointers.clear();
-    rare_work = std::any_of(std::begin(last_steps), std::end(last_steps), [](const taken_step& each) {
-        return !each.early.empty() || !each.early_pointers.empty();
-    });
-}
-
-[[gnu::noinline]] void keep_first_steps(taken_step& step)
-{
-    keep(step, 0);
-    if (taken == head_steps)
-        filling = &last_steps[0];
-    trace_detail::next_values = &filling->values;
+    rare_work = false;
+    for (long n = first_unshown(); n < taken(); ++n) {
+        const taken_step& each = phase_steps.at(static_cast<std::size_t>(n));
+        rare_work = rare_work || !each.early.empty() || !each.early_pointers.empty();
+    }
 }
 
 } // namespace
@@ -452,7 +445,7 @@ void new_layout()
 void trace_detail::step_taken(step_kind kind, const source_place& place, const char* names,
                               const char* operation)
 {
-    taken_step& step = *filling;
+    taken_step& step = phase_steps.next();
     step.kind = kind;
     if (kind == step_kind::event) {
         step.own_place = place;
@@ -469,13 +462,13 @@ void trace_detail::step_taken(step_kind kind, const source_place& place, const c
     step.state.cells.clear();
     for (const auto* group = noting_begin; group != noting_end; ++group)
         group->first->note_all(*group->first, step.state.numbers + group->second, step.state.cells);
-    step.number = ++taken;
+    phase_steps.taken();
+    step.number = taken();
     step.number_in_run = ++steps_in_run;
     step.output_length = output_length();
-    if (&step == &first_steps)
-        return keep_first_steps(step);
-    filling = filling + 1 == std::end(last_steps) ? &last_steps[0] : filling + 1;
-    next_values = &filling->values;
+    if (step.number <= head_steps)
+        keep(step, 0);
+    next_values = &phase_steps.next().values;
 }
 
 std::size_t trace_detail::open_phase(const source_place& place, const char* names, const char* title,
@@ -483,8 +476,6 @@ std::size_t trace_detail::open_phase(const source_place& place, const char* name
 {
     close_phase();
     phase_open = true;
-    filling = &first_steps;
-    next_values = &filling->values;
     output_phase_begins();
     trace_phase phase;
     phase.title = title;
@@ -540,8 +531,8 @@ void watch::end_watch()
     // they are there. With no memory left for that, the trace ends here: a destructor
     // must not throw, and the failure is the program's to report.
     try {
-        for (long n = first_unshown(); n < taken; ++n) {
-            taken_step& step = last_steps[n % tail_steps];
+        for (long n = first_unshown(); n < taken(); ++n) {
+            taken_step& step = phase_steps.at(static_cast<std::size_t>(n));
             for (const layout_entry& entry : layouts[step.layout].entries) {
                 if (entry.noted != this)
                     continue;

@@ -16,6 +16,7 @@
 #include "record.h"
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -78,9 +79,14 @@ void capture(captured_value& into, const Value& value)
         into.what = kind::text;
         into.text = std::make_shared<const long_text>(
             keep_text(reinterpret_cast<const char*>(value), std::extent_v<Value>));
-    } else if constexpr (std::is_array_v<Value> || std::is_same_v<Value, const char*>) {
-        into.what = kind::word; // a word of the code, such as "true"
-        into.pointer = static_cast<const char*>(value);
+    } else if constexpr (std::is_array_v<Value>) {
+        // Copied: an array may be gone before the step is drawn.
+        into.what = kind::word;
+        into.text = std::make_shared<const long_text>(keep_text(value, strnlen(value, std::extent_v<Value>)));
+    } else if constexpr (std::is_same_v<Value, const char*>) {
+        into.what = kind::word; // a word of the code, such as "true": it lives as long as the program
+        into.pointer = value;
+        into.text.reset();
     } else {
         into.what = kind::address;
         into.pointer = static_cast<const void*>(value);

@@ -8,6 +8,7 @@
 // is drawn from that note only if the step is shown, which keeps a long phase linear.
 #pragma once
 
+#include "ends_keeper.h"
 #include "record.h"
 
 #include <algorithm>
@@ -132,13 +133,14 @@ void picture_nodes(structure_picture& picture, std::size_t first, std::size_t co
                    const std::vector<noted_pointer>& pointers, std::size_t serial)
 {
     const bool cut = count > whole_structure;
-    for (std::size_t k = 0; k < count; ++k) {
-        if (cut && k == structure_end) {
-            picture.nodes.push_back({"", "", false, count - 2 * structure_end});
-            k = count - structure_end;
-        }
-        picture.nodes.push_back({node_id(picture.name, first + k), value_of(first + k)});
-    }
+    ends_keeper<char, structure_end, structure_end, whole_structure>::positions(
+        count,
+        [&](std::size_t k) {
+            picture.nodes.push_back({node_id(picture.name, first + k), value_of(first + k)});
+        },
+        [&](std::size_t gap) {
+            picture.nodes.push_back({"", "", false, gap});
+        });
     for (const noted_pointer& p : pointers) {
         if (p.structure != serial)
             continue;

@@ -132,6 +132,8 @@ json picture_of(const structure_picture& picture)
             aimed["place"] = text(pointer.place);
     }
     drawn["variables"] = values_of(picture.variables, false);
+    if (!picture.end.empty())
+        drawn["end"] = text(picture.end);
     return drawn;
 }
 

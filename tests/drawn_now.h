@@ -1,0 +1,17 @@
+// The picture of a watch (trace/watch.h) as a step would note it now, drawn as the
+// terminal view draws it.
+#pragma once
+
+#include "drawing.h"
+#include "watch.h"
+
+#include <string>
+
+template <typename Watch>
+std::string drawn_now(const Watch& watch)
+{
+    std::size_t numbers[noted_state::room] = {};
+    std::string cells;
+    watch.note(numbers, cells);
+    return drawn_picture(watch.picture(numbers, cells, {}));
+}
