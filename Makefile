@@ -1,26 +1,30 @@
 # A thin front end over the CMake presets in CMakePresets.json. The lines that start
-# with "## " are what `make help` prints. Each target first installs the Debian packages
-# it needs and this machine lacks (tools/setup), and building writes to standard error,
-# so that `make run` in a pipe writes only what the program writes.
+# with "## " are what `make help` prints. Each target first checks that the Debian
+# packages it needs are installed (tools/setup, which alone needs root), and building
+# writes to standard error, so that `make run` in a pipe writes only what the program
+# writes.
 
 ## make run PROG=numchain    build one program, then start it (numchain unless PROG says)
 ## make run ARGS=--trace     the same, with the program's options
+## make build                build the eight programs, in build/release/bin
 ## make answers              build the programs and the guide's answers, and test the answers
 ## make install PREFIX=dir   install the eight programs, their pages and the guide under dir
 ## make uninstall            remove again every file that make install installed
-## make check                build, then run the plain test suite alone: seconds
-## make test                 every test, plainly, under valgrind and the sanitizers; a short fuzz
-##                           (minutes; a summary, or the whole output of what failed)
+## make package              build the Debian package, build/release/listexercises_*.deb
+## make playground           build the playground, build/playground/playground.html: one offline
+##                           page that runs the eight programs on what is typed, step by step
+##
+## make check                build, then the plain suite without the memcheck runs, the
+##                           browser and the scratch builds: seconds
+## make test                 every test: the plain suite with memcheck and the browser,
+##                           the suite under ASan and UBSan, a short fuzz (minutes)
 ## make fuzz SECONDS=600     fuzz every program for that long, side by side
 ## make bench                time the adders on numbers of millions of digits, and the playground
 ## make tidy                 run clang-tidy with the checks of .clang-tidy over the sources
 ## make man                  make the manual pages in man/ again from the programs
-## make playground           build the playground, build/playground/playground.html: one offline
-##                           page that runs the eight programs on what is typed, step by step
-## make package              build the Debian package, build/release/listexercises_*.deb
-## make setup                install the Debian packages of every target above
-## make build                build the eight programs alone, in build/release
 ## make clean                remove every build
+##
+## sudo make setup           install the Debian packages of every target above (as root)
 ## make help                 this list
 
 # Builds and ctest use every core of the machine. The presets could only name a fixed
@@ -38,7 +42,19 @@ SECONDS ?= 600
 .PHONY: help setup build run answers install uninstall check test fuzz bench tidy man playground package clean tested-build
 
 help:
-	@sed -n 's/^## //p' $(firstword $(MAKEFILE_LIST))
+	@sed -n 's/^## \{0,1\}//p' $(firstword $(MAKEFILE_LIST))
+
+# Root in a tree that another user owns would leave root's files in build/, which the
+# owner's next make could not write. Only the packages need root, and tools/setup installs
+# them; make setup and make help write nothing here.
+TREE_OWNER := $(shell stat -c %U $(dir $(firstword $(MAKEFILE_LIST))))
+ifeq ($(shell id -u),0)
+ifneq ($(TREE_OWNER),root)
+ifneq ($(filter-out setup help,$(or $(MAKECMDGOALS),help)),)
+$(error as root in $(TREE_OWNER)'s tree, make would leave files here that $(TREE_OWNER) cannot write. Install the packages as root with `sudo tools/setup build test` (or `sudo make setup` for every target), then run make as $(TREE_OWNER))
+endif
+endif
+endif
 
 # Before anything is installed or built, so that a mistyped name costs nothing.
 ifneq ($(filter run,$(MAKECMDGOALS)),)
@@ -50,7 +66,7 @@ endif
 setup:
 	@tools/setup build man test fuzz tidy bench playground package >&2
 
-# The programs alone need CMake, a compiler and libedit, nothing else.
+# The programs alone need CMake, a compiler, libedit and nlohmann/json, nothing else.
 build:
 	@tools/setup build >&2
 	@cmake --preset release >&2
@@ -84,15 +100,13 @@ tested-build:
 	@cmake --build --preset default >&2
 
 check: tested-build
-	ctest --preset check
+	@tools/run-logged build/check.log ctest --preset check
 
-# Each workflow's output goes to a log; what stands on the screen is its summary, or the
-# whole output of what failed.
+# Each step's output goes to a log; what stands on the screen is what runs, how long it
+# took the last time, its summary, or the failing tests with their own output first.
 test:
 	@tools/setup test fuzz >&2
-	@tools/run-logged build/test-default.log cmake --workflow --preset default
-	@tools/run-logged build/test-asan.log cmake --workflow --preset asan
-	$(MAKE) --no-print-directory fuzz SECONDS=5
+	@tools/test-everything 5
 
 # The plain build gives the seeds (its test suites' inputs); the fuzz build, the programs
 # that AFL++ runs.
@@ -100,7 +114,7 @@ fuzz: tested-build
 	@tools/setup fuzz >&2
 	@cmake --preset fuzz >&2
 	@cmake --build --preset fuzz >&2
-	python3 tests/fuzz/fuzz.py $(SECONDS)
+	@python3 tests/fuzz/fuzz.py $(SECONDS)
 
 # The playground's page is timed in headless Chromium against the native programs.
 bench: build playground

@@ -121,6 +121,10 @@ void on_signal(int signal_number)
     const int saved_errno = errno;
     if (hint_shown != 0)
         write_to_terminal(hint_erasure, sizeof hint_erasure - 1);
+    // A signal that ends the program ends the line of the wait too, so that what the shell
+    // or make writes next stands on a line of its own.
+    if (signal_number != SIGTSTP && output_column() != 0)
+        write_to_terminal("\r\n", 2);
     tcsetattr(STDIN_FILENO, TCSANOW, &saved_modes);
     restore_terminal_modes(); // under the line editor, the modes the program started with
     handle(signal_number, SIG_DFL);

@@ -65,10 +65,23 @@ void deliver_by_default(int signal_number)
     raise(signal_number);
 }
 
-// Ctrl-C, Ctrl-\, a hang-up or a kill: the terminal goes back to the shell's modes, and
-// the signal ends the program as it would have.
+// Whether the cursor stands after text on its line: that of a prompt or a line being
+// typed, or what the program wrote last. Only memory is read, as befits a signal handler.
+bool line_under_way()
+{
+    if (editing == 0)
+        return output_column() != 0;
+    const LineInfoW* line = el_wline(editor);
+    return !current_prompt.empty() || line->buffer != line->lastchar;
+}
+
+// Ctrl-C, Ctrl-\, a hang-up or a kill: the line under way is ended, so that what the
+// shell or make writes next stands on a line of its own; the terminal goes back to the
+// shell's modes, and the signal ends the program as it would have.
 void on_ending_signal(int signal_number)
 {
+    if (line_under_way())
+        write_to_terminal("\r\n", 2);
     restore_terminal_modes();
     deliver_by_default(signal_number);
 }

@@ -732,6 +732,66 @@ TEST(terminal, ctrl_c_at_a_prompt_restores_the_modes_and_ends_by_the_signal)
     EXPECT_TRUE(same_modes(numchain.modes(), numchain.modes_at_start()));
 }
 
+// Ctrl-C where the cursor stands after text on its line: the program ends that line before
+// the signal ends it, so that what the shell or make writes next starts a line of its own;
+// on a line with nothing on it, no line is added. Each row: what is typed, what then stands
+// on the screen last, and whether a line end must follow it (with nothing else to see
+// between: an escape sequence or a backspace moves the cursor, and shows nothing).
+struct interrupted_line {
+    std::string name;
+    std::string program;
+    std::string typed;
+    std::string last_shown;
+    bool ended_by_the_program;
+};
+
+const std::vector<interrupted_line> interrupted_lines = {
+    {"numchain_in_the_middle_of_a_typed_number", "numchain", "1234\x1b[D\x1b[D", "number(A): 1234\b\b", true},
+    {"numring_in_a_typed_block", "numring", "12", "one block(3 digit):12", true},
+    {"numchain_at_the_key_wait_after_the_sum", "numchain", "1\n2\n", "**1--" + hint, true},
+    {"algtopn_on_its_empty_line_without_a_prompt", "algtopn", "", "\x1b[2J", false},
+};
+
+class terminal_ctrl_c : public testing::TestWithParam<interrupted_line> {};
+
+// What `text` shows, and where it leaves the cursor: without its escape sequences and
+// backspaces, and with each run of carriage returns as one (the program writes "\r\n",
+// which the terminal may write as "\r\r\n").
+std::string visible(const std::string& text)
+{
+    std::string shown;
+    for (std::size_t k = 0; k < text.size(); ++k) {
+        if (text[k] == '\x1b' && k + 1 < text.size() && text[k + 1] == '[') {
+            k += 2;
+            while (k < text.size() && !(text[k] >= '@' && text[k] <= '~'))
+                ++k;
+        } else if (text[k] != '\b' && !(text[k] == '\r' && !shown.empty() && shown.back() == '\r')) {
+            shown += text[k];
+        }
+    }
+    return shown;
+}
+
+TEST_P(terminal_ctrl_c, leaves_the_cursor_at_the_start_of_a_fresh_line)
+{
+    const interrupted_line& row = GetParam();
+    terminal_session session(row.program);
+    ASSERT_TRUE(session.edits_lines());
+    ASSERT_TRUE(session.type(row.typed));
+    ASSERT_TRUE(session.shows(row.last_shown)) << quoted(session.screen, 2000);
+    ASSERT_TRUE(session.awaits_key());
+    ASSERT_TRUE(session.type("\x03"));
+    const int status = session.end_status();
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGINT);
+    const std::string after =
+        session.screen.substr(session.screen.rfind(row.last_shown) + row.last_shown.size());
+    EXPECT_EQ(visible(after), row.ended_by_the_program ? "\r\n" : "") << quoted(session.screen, 2000);
+}
+
+INSTANTIATE_TEST_SUITE_P(table, terminal_ctrl_c, testing::ValuesIn(interrupted_lines),
+                         row_name<interrupted_line>);
+
 // Ctrl-Z stops the program and gives the shell its terminal; after fg the prompt and the
 // line typed so far come back and the editing goes on. A shell adopts the modes that a
 // program leaves when it ends, so those are checked at the end.

@@ -10,15 +10,17 @@ A session is a fenced block on the line after the comment <!-- run -->:
     ```
 
 Each line that starts with "$ " is a command, run by bash in the top folder of the
-source tree with the built programs first on PATH; the lines after it, up to the next
+source tree with the built programs first on PATH (and with --learn, the folder given in
+place of build/learn, the guide's learning build, so that its commands to rebuild and run
+a changed program are tried too); the lines after it, up to the next
 command or the end of the block, are what it writes to standard output and standard
 error together, as a terminal shows them. A last line without its line end is shown as
 if it had one. Output must be text that a page can show: a NUL or another control
 character in it is an error, so a command pipes such output through tr, as in
 `| tr '\\0' '.'`.
 
-    sessions.py [--bin DIR] FILE...            fails, with a diff, if any block differs
-    sessions.py [--bin DIR] --update FILE...   rewrites the blocks with what the runs write
+    sessions.py [--bin DIR] [--learn DIR] FILE...            fails, with a diff, if any block differs
+    sessions.py [--bin DIR] [--learn DIR] --update FILE...   rewrites the blocks with what the runs write
 """
 
 import argparse
@@ -39,8 +41,14 @@ class GuideError(Exception):
     pass
 
 
+LEARNING_BUILD = "build/learn"
+learning_build = None  # with --learn, the build folder that stands in for build/learn
+
+
 def run(command, bin_dir):
     """What `command` writes, stdout and stderr in one stream, as lines."""
+    if learning_build is not None:
+        command = command.replace(LEARNING_BUILD, str(learning_build))
     env = dict(os.environ, PATH=f"{bin_dir}{os.pathsep}{os.environ.get('PATH', '')}", LC_ALL="C")
     env.pop("TERM", None)
     try:
@@ -118,8 +126,12 @@ def main():
     parser.add_argument("files", nargs="*", type=pathlib.Path, default=[TOP / "docs" / "guide.md", TOP / "docs" / "answers.md"])
     parser.add_argument("--bin", type=pathlib.Path, default=TOP / "build" / "default" / "bin",
                         help="the folder of the built programs (default: build/default/bin)")
+    parser.add_argument("--learn", type=pathlib.Path,
+                        help="a build folder with the programs' targets, to run the commands that name build/learn in")
     parser.add_argument("--update", action="store_true", help="rewrite the blocks that differ")
     args = parser.parse_args()
+    global learning_build
+    learning_build = args.learn.resolve() if args.learn else None
     if not (args.bin / "numchain").is_file():
         sys.exit(f"sessions: no built programs in {args.bin}; build first")
     differing = 0

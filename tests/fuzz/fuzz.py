@@ -4,9 +4,9 @@ kept.
 
     python3 tests/fuzz/fuzz.py SECONDS   [--plain build/default] [--fuzz build/fuzz]
 
-The plain build's test suites are run once to collect their inputs as seeds; the fuzz
-build holds the programs instrumented for AFL++ and built with both sanitizers. Each
-program is fuzzed in each mode of check.MODES (plainly, with --trace, with --trace-html),
+The plain build's test suites are run once, side by side, to collect their inputs as
+seeds; the fuzz build holds the programs instrumented for AFL++ and built with both
+sanitizers. Each program is fuzzed in each mode of check.MODES (plainly, with --trace, with --trace-html),
 a fuzzer per program and mode, and fed through standard input, a fresh process per input.
 Afterwards every input that AFL++ kept, and each crash and hang it found, is replayed by
 check.py in the same mode. Whatever fails is copied to FUZZ/findings/PROGRAM-MODE/ and reported with
@@ -15,6 +15,7 @@ if anything was found.
 """
 
 import argparse
+import concurrent.futures
 import os
 import shutil
 import subprocess
@@ -35,19 +36,26 @@ EXEC_LIMIT_MS = "1000"  # a run longer than this is a hang: each takes a few mil
 SHOWN = 5  # findings written out per program; the rest are only saved
 
 
-def collect_seeds(plain, seeds, program):
-    """Runs the program's test suite, which saves every input it types into `seeds`; gives
-    the program's folder there."""
-    suite = os.path.join(plain, "bin", program + "_test")
-    # Every cut of every input would only repeat what the table holds.
-    subprocess.run([suite, "--gtest_filter=-*.every_cut_ends/*"], stdout=subprocess.DEVNULL,
-                   env=dict(os.environ, FUZZ_SEED_DIR=seeds), check=False)
-    folder = os.path.join(seeds, program)
-    os.makedirs(folder, exist_ok=True)
-    if not os.listdir(folder):  # a suite still to be written: start from one line
-        with open(os.path.join(folder, "line"), "wb") as seed:
-            seed.write(b"1\n")
-    return folder
+def collect_seeds(plain, seeds):
+    """Runs every program's test suite, all side by side, each saving every input it types
+    into `seeds`; gives each program's folder there."""
+    suites = []
+    for program in check.PROGRAMS:
+        suite = os.path.join(plain, "bin", program + "_test")
+        # Every cut of every input would only repeat what the table holds.
+        suites.append(subprocess.Popen([suite, "--gtest_filter=-*.every_cut_ends/*"], stdout=subprocess.DEVNULL,
+                                       env=dict(os.environ, FUZZ_SEED_DIR=seeds)))
+    for suite in suites:
+        suite.wait()
+    folders = {}
+    for program in check.PROGRAMS:
+        folder = os.path.join(seeds, program)
+        os.makedirs(folder, exist_ok=True)
+        if not os.listdir(folder):  # a suite still to be written: start from one line
+            with open(os.path.join(folder, "line"), "wb") as seed:
+                seed.write(b"1\n")
+        folders[program] = folder
+    return folders
 
 
 def stats(output):
@@ -125,27 +133,39 @@ def main():
     for folder in ("seeds", "afl", "findings"):
         shutil.rmtree(os.path.join(fuzz.build, folder), ignore_errors=True)
 
+    seeds = collect_seeds(fuzz.plain, os.path.join(fuzz.build, "seeds"))
     runs = []
     for program in check.PROGRAMS:
-        seeds = collect_seeds(fuzz.plain, os.path.join(fuzz.build, "seeds"), program)
         for mode in check.MODES:
             output = os.path.join(fuzz.build, "afl", program + "-" + mode.name)
-            runs.append((program, mode, output, start_fuzzer(program, mode, seeds, output, fuzz)))
+            runs.append((program, mode, output, start_fuzzer(program, mode, seeds[program], output, fuzz)))
     print("fuzzing %d programs in %d modes for %d seconds each, side by side"
           % (len(check.PROGRAMS), len(check.MODES), fuzz.seconds))
     print(LINE % ("program", "mode", "executions", "seconds", "found"), flush=True)
 
-    found_any = False
-    for program, mode, output, fuzzer in runs:
+    # Each fuzzer's inputs are replayed as soon as it has finished, on every core; the
+    # reports come in the order of the runs.
+    def replayed(run):
+        program, mode, output, fuzzer = run
         fuzzer.wait()
         numbers = stats(output)
         if fuzzer.returncode != 0 or not numbers:
-            print("%-9s %-6s afl-fuzz failed: see %s.log" % (program, mode.name, output))
-            found_any = True
-            continue
-        findings = findings_of(program, mode, output, fuzz)
-        report(program, mode, numbers, findings, fuzz)
-        found_any = found_any or bool(findings)
+            return numbers, None
+        return numbers, findings_of(program, mode, output, fuzz)
+
+    found_any = False
+    executions = 0
+    with concurrent.futures.ThreadPoolExecutor(max_workers=len(os.sched_getaffinity(0))) as pool:
+        for (program, mode, output, _), (numbers, findings) in zip(runs, pool.map(replayed, runs)):
+            if findings is None:
+                print("%-9s %-6s afl-fuzz failed: see %s.log" % (program, mode.name, output))
+                found_any = True
+                continue
+            report(program, mode, numbers, findings, fuzz)
+            found_any = found_any or bool(findings)
+            executions += int(numbers.get("execs_done", "0"))
+    if not found_any:
+        print("fuzz: %d fuzzers, %d executions, nothing found" % (len(runs), executions))
     sys.exit(1 if found_any else 0)
 
 
