@@ -34,11 +34,13 @@ public:
     // head, its last room_for_last.
     void add_all(const Item* items, std::size_t n)
     {
-        const std::size_t to_head = count_ < head ? std::min(n, head - count_) : 0;
-        std::copy(items, items + to_head, first_ + count_);
-        items += to_head;
-        n -= to_head;
-        count_ += to_head;
+        if (count_ < head) { // first_ + count_ is past the array once the head is full
+            const std::size_t to_head = std::min(n, head - count_);
+            std::copy(items, items + to_head, first_ + count_);
+            items += to_head;
+            n -= to_head;
+            count_ += to_head;
+        }
         if (n > room_for_last) {
             items += n - room_for_last;
             count_ += n - room_for_last;
