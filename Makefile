@@ -11,13 +11,15 @@
 ## make install PREFIX=dir   install the eight programs, their pages and the guide under dir
 ## make uninstall            remove again every file that make install installed
 ## make package              build the Debian package, build/release/listexercises_*.deb
+## make playground           build the playground, build/playground/playground.html: one offline
+##                           page that runs the eight programs on what is typed, step by step
 ##
 ## make check                build, then the plain suite without the memcheck runs, the
 ##                           browser and the scratch builds: seconds
 ## make test                 every test: the plain suite with memcheck and the browser,
 ##                           the suite under ASan and UBSan, a short fuzz (minutes)
 ## make fuzz SECONDS=600     fuzz every program for that long, side by side
-## make bench                time the adders on numbers of millions of digits
+## make bench                time the adders on numbers of millions of digits, and the playground
 ## make tidy                 run clang-tidy with the checks of .clang-tidy over the sources
 ## make man                  make the manual pages in man/ again from the programs
 ## make clean                remove every build
@@ -37,7 +39,7 @@ ARGS ?=
 PREFIX ?= /usr/local
 SECONDS ?= 600
 
-.PHONY: help setup build run answers install uninstall check test fuzz bench tidy man package clean tested-build
+.PHONY: help setup build run answers install uninstall check test fuzz bench tidy man playground package clean tested-build
 
 help:
 	@sed -n 's/^## \{0,1\}//p' $(firstword $(MAKEFILE_LIST))
@@ -62,7 +64,7 @@ endif
 endif
 
 setup:
-	@tools/setup build man test fuzz tidy bench package >&2
+	@tools/setup build man test fuzz tidy bench playground package >&2
 
 # The programs alone need CMake, a compiler, libedit and nlohmann/json, nothing else.
 build:
@@ -114,9 +116,11 @@ fuzz: tested-build
 	@cmake --build --preset fuzz >&2
 	@python3 tests/fuzz/fuzz.py $(SECONDS)
 
-bench: build
+# The playground's page is timed in headless Chromium against the native programs.
+bench: build playground
 	@tools/setup bench >&2
 	python3 tools/bench.py build/release/bin
+	/usr/bin/python3 tools/bench_playground.py build/playground/playground.html build/release/bin
 
 # The plain build's compile commands tell clang-tidy how each source is compiled; the
 # project's own sources only, on every core.
@@ -127,6 +131,13 @@ tidy: tested-build
 man: build
 	@tools/setup man >&2
 	tools/manpages write build/release/bin
+
+# The programs compiled to WebAssembly by emscripten, in one page.
+playground:
+	@tools/setup playground >&2
+	@cmake --preset playground >&2
+	@cmake --build --preset playground >&2
+	@echo build/playground/playground.html >&2
 
 package:
 	@tools/setup package >&2

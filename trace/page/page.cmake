@@ -33,26 +33,39 @@ target_sources(trace PRIVATE ${page_dir}/file_views.cpp ${page_dir}/json_view.cp
 target_include_directories(trace PUBLIC ${page_dir})
 target_link_libraries(trace PRIVATE nlohmann_json::nlohmann_json)
 
-# Gives `program` its source and the headers of the structures it includes, those that
-# stand beside it or in stack/ (not the drawings of the trace, *_trace.h), for the page's
-# code pane. For a program's own folder.
+# The files of a program's code pane, into `variable`: its `source` and the headers of the
+# structures it includes, those that stand beside it or in stack/ (not the drawings of the
+# trace, *_trace.h).
+function(program_source_files variable source)
+  get_filename_component(folder ${source} DIRECTORY)
+  set(files ${source})
+  file(STRINGS ${source} includes REGEX "^#include \"[a-z_]+\\.h\"")
+  foreach(line IN LISTS includes)
+    string(REGEX REPLACE "^#include \"([a-z_]+\\.h)\".*" "\\1" header "${line}")
+    foreach(place ${folder} ${PROJECT_SOURCE_DIR}/stack)
+      if(EXISTS ${place}/${header} AND NOT header MATCHES "_trace\\.h$" AND NOT ${place}/${header} IN_LIST files)
+        list(APPEND files ${place}/${header})
+      endif()
+    endforeach()
+  endforeach()
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+  set(${variable} ${files} PARENT_SCOPE)
+endfunction()
+
+# Gives `program` its source and the headers of the structures it includes, for the page's
+# code pane and for the trace, which finds there the statements each step names. For a
+# program's own folder.
 function(embed_program_sources program)
   get_target_property(sources ${program} SOURCES)
   set(files)
   foreach(source IN LISTS sources)
-    set(source ${CMAKE_CURRENT_SOURCE_DIR}/${source})
-    list(APPEND files ${source})
-    file(STRINGS ${source} includes REGEX "^#include \"[a-z_]+\\.h\"")
-    foreach(line IN LISTS includes)
-      string(REGEX REPLACE "^#include \"([a-z_]+\\.h)\".*" "\\1" header "${line}")
-      foreach(folder ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/stack)
-        if(EXISTS ${folder}/${header} AND NOT header MATCHES "_trace\\.h$" AND NOT ${folder}/${header} IN_LIST files)
-          list(APPEND files ${folder}/${header})
-        endif()
-      endforeach()
+    program_source_files(found ${CMAKE_CURRENT_SOURCE_DIR}/${source})
+    foreach(file IN LISTS found)
+      if(NOT file IN_LIST files)
+        list(APPEND files ${file})
+      endif()
     endforeach()
   endforeach()
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${sources})
   set(output ${CMAKE_BINARY_DIR}/embedded/${program}_sources.cpp)
   embed_files(${output} program_sources fill ${files})
   target_sources(${program} PRIVATE ${output})

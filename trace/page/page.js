@@ -3,7 +3,10 @@
 // JSON elements of this page.
 "use strict";
 
-(function () {
+// Shows the record that stands in #trace-data. The playground, which holds one run after
+// another, calls it again for each: the listeners of the run before go with `signal`,
+// which it aborts first.
+function viewTrace(signal) {
   const trace = JSON.parse(document.getElementById("trace-data").textContent);
   const sources = JSON.parse(document.getElementById("source-data").textContent);
   const steps = trace.steps;
@@ -634,13 +637,17 @@
     highlightLine(step);
     showDialogue(current);
     drawStructures(current);
-    const fragment = "#step=" + (current + 1);
+    // The step is one field of the address; the playground keeps the program and the
+    // input beside it.
+    const fields = new URLSearchParams(location.hash.slice(1));
+    fields.set("step", String(current + 1));
+    const fragment = "#" + fields.toString();
     if (location.hash !== fragment) history.replaceState(null, "", fragment);
   }
 
   function fromFragment() {
-    const match = /^#step=(\d+)$/.exec(location.hash);
-    return match ? Number(match[1]) - 1 : 0;
+    const step = new URLSearchParams(location.hash.slice(1)).get("step");
+    return step !== null && /^\d+$/.test(step) ? Number(step) - 1 : 0;
   }
 
   // Playing shows the next step at the speed chosen, and stops at the last step or when
@@ -666,19 +673,20 @@
     play.textContent = "\u275A\u275A Pause";
     if (current === steps.length - 1) show(0);
     playing = setTimeout(playNext, Number(speed.value));
-  });
+  }, { signal });
+  if (signal) signal.addEventListener("abort", stopPlaying);
 
   const moveBy = (to) => () => { stopPlaying(); show(to()); };
-  buttons[0].addEventListener("click", moveBy(() => 0));
-  buttons[1].addEventListener("click", moveBy(() => current - 1));
-  buttons[2].addEventListener("click", moveBy(() => current + 1));
-  buttons[3].addEventListener("click", moveBy(() => steps.length - 1));
-  slider.addEventListener("input", moveBy(() => Number(slider.value)));
-  window.addEventListener("hashchange", moveBy(fromFragment));
+  buttons[0].addEventListener("click", moveBy(() => 0), { signal });
+  buttons[1].addEventListener("click", moveBy(() => current - 1), { signal });
+  buttons[2].addEventListener("click", moveBy(() => current + 1), { signal });
+  buttons[3].addEventListener("click", moveBy(() => steps.length - 1), { signal });
+  slider.addEventListener("input", moveBy(() => Number(slider.value)), { signal });
+  window.addEventListener("hashchange", moveBy(fromFragment), { signal });
   // The keys step the run, except where they scroll or move something of their own: the
-  // listing, a drawing, the dialogue, the step's line, the slider and the speed. A key with
-  // a modifier is the browser's.
-  const keepsItsKeys = "#listing, #drawings figure, #screen, #text, input, select";
+  // listing, a drawing, the dialogue, the step's line, the slider and the speed, and the
+  // playground's input box. A key with a modifier is the browser's.
+  const keepsItsKeys = "#listing, #drawings figure, #screen, #text, input, select, textarea";
   document.addEventListener("keydown", (event) => {
     if (event.altKey || event.ctrlKey || event.metaKey) return;
     if (event.target instanceof Element && event.target.closest(keepsItsKeys)) return;
@@ -687,8 +695,10 @@
     event.preventDefault();
     stopPlaying();
     show(moves[event.key]);
-  });
+  }, { signal });
 
   document.title = trace.program + ": the run, step by step";
   show(fromFragment());
-})();
+}
+
+if (document.getElementById("trace-data").textContent.trim() !== "") viewTrace();

@@ -1,0 +1,234 @@
+"""The playground, run in a real browser against the native programs.
+
+    /usr/bin/python3 tests/playground/playground_test.py BIN_DIR PAGE OUTPUT_DIR
+
+Headless Chromium, driven by Selenium, opens the playground's page from disk. For each row
+below the program is chosen, its input typed into the box and run; what the page shows
+must be what the native program in BIN_DIR gives for the same bytes with --trace-json:
+standard output byte for byte, the exit status, and the record, step by step (count,
+line, text) and as a whole. Then the failures: numchain's input ended early, and a run
+under a memory limit too small for it, after which the page runs the next input. Then the
+address: a step's address opens that program, input and step. The network is off all
+along; no request may leave the page and the console must show no error. OUTPUT_DIR keeps a screenshot of each program.
+"""
+
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+from selenium.webdriver.support.select import Select
+from selenium.webdriver.support.ui import WebDriverWait
+
+# What is typed, for each program: a carry, a refused line, a refused block, an empty
+# pop, priorities and parentheses, a phase of more than 50 steps, and a character that is
+# two bytes in UTF-8, as the box sends what is typed.
+ROWS = {
+    "numchain": [("carry", "999999\n1\n"), ("refused_line", "12a\n" + "9" * 200 + "\n1\n")],
+    "numring": [("carry", "1 999 -1\n1 -1\n"), ("refused_block", "1000 5 -1\n" + "999 " * 60 + "-1\n")],
+    "rpnsplit": [("two_operators", "12+3*\n"), ("empty_pop", "+\n")],
+    "pntoalg": [("waiting_operators", "*+123\n"), ("empty_pop", "1+2\n")],
+    "rpntoalg": [("two_operators", "12+3*\n"), ("empty_pop", "+\n")],
+    "flatrpn": [("two_operators", "*+123\n"), ("empty_pop", "12*\n")],
+    "algtopn": [("priorities", "1+2*3\n"), ("parentheses", "(1+2)*(3-4)/5\n"), ("two_byte_character", "\u00e9+1\n")],
+    "algtorpn": [("parentheses", "2*(3+4)-5/6\n"), ("close_on_empty_stack", ")1\n")],
+}
+
+# The run the page shows, as its test hooks give it.
+RUN_STATE = """
+const form = document.getElementById('run-form');
+const line = document.querySelector('[aria-current="step"]');
+return {
+  runs: Number(form.dataset.runs || 0),
+  program: form.elements.program.value,
+  input: form.elements.input.value,
+  output: document.querySelector('[data-output]').textContent,
+  errors: document.querySelector('[data-errors]').textContent,
+  status: document.querySelector('[data-status]').textContent,
+  record: document.getElementById('trace-data').textContent,
+  position: document.getElementById('position').textContent,
+  line: line === null ? null : Number(line.dataset.line),
+  text: document.getElementById('text').textContent,
+  hash: location.hash,
+  note: document.getElementById('address-note').hidden ? '' : document.getElementById('address-note').textContent,
+  help: document.querySelector('[data-help]').textContent,
+};
+"""
+
+# The count of runs shown; 0 while the page is still loading.
+RUNS = "const form = document.getElementById('run-form'); return form ? Number(form.dataset.runs || 0) : 0"
+
+
+def start_browser(folder):
+    options = webdriver.ChromeOptions()
+    options.binary_location = CHROMIUM
+    for argument in ("--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+                     "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                     "--window-size=1280,800", "--user-data-dir=" + os.path.join(folder, "profile")):
+        options.add_argument(argument)
+    if os.geteuid() == 0:
+        options.add_argument("--no-sandbox")  # Chromium's sandbox refuses to run as root
+    options.set_capability("goog:loggingPrefs", {"browser": "ALL", "performance": "ALL"})
+    return webdriver.Chrome(service=Service(executable_path=CHROMEDRIVER), options=options)
+
+
+class playground(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.scratch = tempfile.TemporaryDirectory()
+        cls.driver = start_browser(cls.scratch.name)
+        # The network off, as on a train: the page needs none.
+        cls.driver.execute_cdp_cmd("Network.enable", {})
+        cls.driver.execute_cdp_cmd("Network.emulateNetworkConditions", {
+            "offline": True, "latency": 0, "downloadThroughput": 0, "uploadThroughput": 0})
+        cls.url = "file://" + os.path.abspath(PAGE)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.driver.quit()
+        cls.scratch.cleanup()
+
+    def native(self, program, typed):
+        """The native program's output, status, errors and record for the bytes typed."""
+        record = os.path.join(self.scratch.name, program + ".json")
+        done = subprocess.run([os.path.join(BIN, program), "--trace-json=" + record], input=typed.encode(),
+                              capture_output=True, timeout=60, check=False)
+        with open(record, encoding="utf-8") as written:
+            return done, json.load(written)
+
+    def open_page(self, fragment=""):
+        """Opens the page and waits for its first run, which it starts by itself."""
+        self.driver.get("about:blank")
+        self.driver.get(self.url + fragment)
+        WebDriverWait(self.driver, 60).until(lambda driver: driver.execute_script(RUNS) >= 1)
+        return self.driver.execute_script(RUN_STATE)
+
+    def run_typed(self, program, typed):
+        """Chooses `program`, types `typed` into the emptied box and runs it."""
+        runs = self.driver.execute_script(RUNS)
+        Select(self.driver.find_element(By.CSS_SELECTOR, "select[name=program]")).select_by_value(program)
+        box = self.driver.find_element(By.CSS_SELECTOR, "textarea[name=input]")
+        box.clear()
+        box.send_keys(typed)
+        self.driver.find_element(By.CSS_SELECTOR, "button[name=run]").click()
+        return self.wait_for_run(runs)
+
+    def wait_for_run(self, runs_before):
+        WebDriverWait(self.driver, 120).until(lambda driver: driver.execute_script(RUNS) > runs_before)
+        return self.driver.execute_script(RUN_STATE)
+
+    def expect_nothing_fetched_and_no_error(self, where):
+        """Since the logs were last read, the page asked for nothing but itself and the
+        worker it makes from its own text, and the console holds no error."""
+        for entry in self.driver.get_log("performance"):
+            message = json.loads(entry["message"])["message"]
+            if message["method"] != "Network.requestWillBeSent":
+                continue
+            asked = message["params"]["request"]["url"].split("#")[0]
+            # The browser's own pages ask for their resources too; only the page's count.
+            if message["params"].get("documentURL", "").split("#")[0] == self.url or asked.startswith(("http", "ws")):
+                self.assertTrue(asked == self.url or asked.startswith("blob:"), where + ": a request for " + asked)
+        self.assertEqual(self.driver.execute_script("return performance.getEntriesByType('resource').length"), 0,
+                         where + ": resources fetched")
+        errors = [entry for entry in self.driver.get_log("browser") if entry["level"] == "SEVERE"]
+        self.assertEqual(errors, [], where + ": the console")
+
+    def expect_native_run(self, state, program, typed, where):
+        done, record = self.native(program, typed)
+        self.assertEqual(state["program"], program, where)
+        self.assertEqual(state["output"].encode("latin-1"), done.stdout, where + ": standard output")
+        self.assertEqual(state["errors"].encode("latin-1"), done.stderr, where + ": standard error")
+        self.assertEqual(state["status"], str(done.returncode), where + ": the exit status")
+        shown = json.loads(state["record"])
+        self.assertEqual(len(shown["steps"]), len(record["steps"]), where + ": the count of steps")
+        for k, (step, native_step) in enumerate(zip(shown["steps"], record["steps"])):
+            self.assertEqual((step["line"], step["text"]), (native_step["line"], native_step["text"]),
+                             "%s: step %d" % (where, k + 1))
+        self.assertEqual(shown, record, where + ": the record")
+        if record["steps"]:
+            self.assertEqual(state["position"], "step 1 of %d" % len(record["steps"]), where)
+            self.assertEqual(state["line"], record["steps"][0]["line"], where + ": the line highlighted")
+        return done
+
+    def test_a_first_run_and_each_programs_help(self):
+        state = self.open_page()
+        self.assertEqual(state["status"], "0", "the example's run")
+        self.assertTrue(state["hash"].startswith("#prog=numchain&input="), state["hash"])
+        for program in ROWS:
+            Select(self.driver.find_element(By.CSS_SELECTOR, "select[name=program]")).select_by_value(program)
+            done = subprocess.run([os.path.join(BIN, program), "--help"], capture_output=True, check=True)
+            WebDriverWait(self.driver, 60).until(
+                lambda driver: driver.execute_script(RUN_STATE)["help"] == done.stdout.decode("latin-1"),
+                program + "'s --help")
+        self.expect_nothing_fetched_and_no_error("the help texts")
+
+    def test_every_row_as_the_native_program(self):
+        self.open_page()
+        for program, rows in ROWS.items():
+            for row, (name, typed) in enumerate(rows):
+                where = "%s, %s" % (program, name)
+                with self.subTest(program=program, row=name):
+                    state = self.run_typed(program, typed)
+                    self.assertEqual(state["input"], typed, where + ": the box")
+                    self.expect_native_run(state, program, typed, where)
+                    self.expect_nothing_fetched_and_no_error(where)
+                    if row == 0:
+                        self.driver.save_screenshot(os.path.join(OUTPUT, program + ".png"))
+
+    def test_failures_are_reported_and_the_page_goes_on(self):
+        self.open_page()
+        state = self.run_typed("numchain", "12\n")
+        done = self.expect_native_run(state, "numchain", "12\n", "numchain ended early")
+        self.assertEqual(done.returncode, 1)
+        self.assertEqual(state["errors"], "numchain: the input ended before both numbers were read\n")
+        # At its least the module's memory cannot grow: three million digits do not fit.
+        self.driver.execute_script("document.getElementById('run-form').dataset.memoryLimit = String(16 << 20)")
+        runs = self.driver.execute_script(RUNS)
+        self.driver.execute_script("document.querySelector('textarea[name=input]').value = arguments[0];"
+                                   "document.querySelector('button[name=run]').click()",
+                                   "9" * 3000000 + "\n1\n")
+        state = self.wait_for_run(runs)
+        self.assertEqual((state["errors"], state["status"]), ("numchain: out of memory\n", "1"), "out of memory")
+        self.assertIn("too long for the address", state["note"])
+        self.assertFalse(state["hash"].startswith("#prog=numchain&input="), state["hash"])
+        self.driver.execute_script("delete document.getElementById('run-form').dataset.memoryLimit")
+        state = self.run_typed("algtorpn", "1+2\n")
+        self.expect_native_run(state, "algtorpn", "1+2\n", "the run after")
+        self.assertEqual(state["note"], "")
+        self.expect_nothing_fetched_and_no_error("the failures")
+
+    def test_the_address_of_a_step(self):
+        self.open_page()
+        typed = "1 999 -1\n1 -1\n"
+        state = self.run_typed("numring", typed)
+        for _ in range(3):
+            self.driver.find_element(By.ID, "next").click()
+        # The arrow keys in the box move its caret, not the step.
+        self.driver.find_element(By.CSS_SELECTOR, "textarea[name=input]").send_keys(Keys.ARROW_RIGHT, Keys.END)
+        record = json.loads(state["record"])
+        self.assertEqual(self.driver.execute_script(RUN_STATE)["position"], "step 4 of %d" % len(record["steps"]))
+        address = self.driver.execute_script("return location.href")
+        # A new window on the address alone.
+        self.driver.get("about:blank")
+        self.driver.get(address)
+        WebDriverWait(self.driver, 60).until(lambda driver: driver.execute_script(RUNS) >= 1)
+        opened = self.driver.execute_script(RUN_STATE)
+        self.assertEqual((opened["program"], opened["input"]), ("numring", typed))
+        self.assertEqual(opened["position"], "step 4 of %d" % len(record["steps"]))
+        self.assertEqual(opened["line"], record["steps"][3]["line"])
+        self.assertTrue(opened["hash"].endswith("&step=4"), opened["hash"])
+        self.expect_nothing_fetched_and_no_error("the address")
+
+
+if __name__ == "__main__":
+    BIN, PAGE, OUTPUT = sys.argv[1:4]
+    os.makedirs(OUTPUT, exist_ok=True)
+    CHROMIUM, CHROMEDRIVER = shutil.which("chromium"), shutil.which("chromedriver")
+    unittest.main(argv=sys.argv[:1], verbosity=2)
