@@ -34,6 +34,12 @@ public:
     // head, its last room_for_last.
     void add_all(const Item* items, std::size_t n)
     {
+        // The few bytes of a common write cost less added one by one than copied.
+        if (n <= 8) {
+            for (const Item* item = items; item != items + n; ++item)
+                add(*item);
+            return;
+        }
         const std::size_t to_head = count_ < head ? std::min(n, head - count_) : 0;
         std::copy(items, items + to_head, first_ + count_);
         items += to_head;

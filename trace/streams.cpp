@@ -23,24 +23,21 @@ class dialogue_keeper {
 public:
     void add(dialogue_entry::stream from, const char* bytes, std::size_t count)
     {
-        // A prompt ends where the answer to it begins, so that they stand in order.
-        if (count > 0 && open().from != from)
+        // A prompt ends where the answer to it begins, so that they stand in order; and a
+        // stretch ends where a step was taken since its first byte, so that it stands
+        // before that step. Cut here, at the next byte, a step costs the dialogue nothing.
+        if (making_ && (open().from != from || open().read_before != steps_in_run))
             complete();
         while (count > 0) {
             const char* const end = line_end(bytes, count);
             const std::size_t piece = end != nullptr ? static_cast<std::size_t>(end - bytes) + 1 : count;
-            if (open().text.length() == 0)
-                begin(from);
-            open().text.add(bytes, piece);
+            (making_ ? open() : begin(from)).text.add(bytes, piece);
             if (end != nullptr)
                 complete();
             bytes += piece;
             count -= piece;
         }
     }
-
-    // A step is taken: what came before it stands before it.
-    void cut() { complete(); }
 
     // Ends the stretch still open, and keeps what waits.
     void finish()
@@ -69,23 +66,28 @@ private:
         return nullptr;
     }
 
-    stretch& open() { return open_; }
+    // The stretch being made is filled in the keeper's next room, so that ending it copies
+    // nothing.
+    stretch& open() { return made_.next(); }
 
-    void begin(dialogue_entry::stream from)
+    stretch& begin(dialogue_entry::stream from)
     {
         if (recording->steps.size() != before_step_)
             settle();
         stretch& opened = open();
         opened.from = from;
+        opened.text.clear();
         opened.read_before = steps_in_run;
+        making_ = true;
+        return opened;
     }
 
     void complete()
     {
-        if (open().text.length() == 0)
+        if (!making_)
             return;
-        made_.add(open_);
-        open_.text.clear();
+        made_.taken();
+        making_ = false;
     }
 
     // The stretches made since the last step shown go into the record.
@@ -104,7 +106,7 @@ private:
     }
 
     ends_keeper<stretch, 10, 10> made_;
-    stretch open_; // the stretch being made, empty between two
+    bool making_ = false; // a stretch is open in made_.next()
     std::size_t before_step_ = 0;
 };
 
@@ -241,11 +243,7 @@ void note_input()
 
 std::size_t steps_in_run = 0;
 
-void dialogue_before_step()
-{
-    note_input();
-    dialogue.cut();
-}
+void dialogue_before_step() { note_input(); }
 
 std::size_t output_bytes = 0;
 
