@@ -34,10 +34,11 @@ public:
     // head, its last room_for_last.
     void add_all(const Item* items, std::size_t n)
     {
-        // The few bytes of a common write cost less added one by one than copied.
-        if (n <= 8) {
-            for (const Item* item = items; item != items + n; ++item)
-                add(*item);
+        // A piece that fits in the head, as most words and lines of a dialogue do, goes
+        // there at once: the common write costs no more than its copy.
+        if (count_ + n <= head) {
+            std::copy(items, items + n, first_ + count_);
+            count_ += n;
             return;
         }
         const std::size_t to_head = count_ < head ? std::min(n, head - count_) : 0;

@@ -66,15 +66,16 @@ private:
         return nullptr;
     }
 
-    // The stretch being made is filled in the keeper's next room, so that ending it copies
-    // nothing.
-    stretch& open() { return made_.next(); }
+    // The stretch being made, filled in the keeper's next room so that ending it copies
+    // nothing; valid while making_.
+    stretch& open() { return *open_; }
 
     stretch& begin(dialogue_entry::stream from)
     {
         if (recording->steps.size() != before_step_)
             settle();
-        stretch& opened = open();
+        stretch& opened = made_.next();
+        open_ = &opened;
         opened.from = from;
         opened.text.clear();
         opened.read_before = steps_in_run;
@@ -107,6 +108,7 @@ private:
 
     ends_keeper<stretch, 10, 10> made_;
     bool making_ = false; // a stretch is open in made_.next()
+    stretch* open_ = nullptr;
     std::size_t before_step_ = 0;
 };
 
