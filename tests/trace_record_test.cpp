@@ -38,12 +38,25 @@ struct stamp_row {
 
 void PrintTo(const stamp_row& row, std::ostream* os) { *os << row.program; }
 
+// The blocks first, first + 1, ... last, as one line of numring's typing.
+std::string blocks(int first, int last)
+{
+    std::string typed = std::to_string(first);
+    for (int block = first + 1; block <= last; ++block)
+        typed += ' ' + std::to_string(block);
+    return typed;
+}
+
 const stamp_row stamps[] = {
     {"numchain", "999\n1\n", "1\n", 1, 0, "append(sum, s, l)"},
     // The blocks: 1, 999 and -1, then 1 and -1; the second number's -1 ends it, and
     // stands before that step, not the one after.
     {"numring", "1 999 -1\n1 -1\n", " -1", 2, 5, "-1 ends the number"},
     {"numring", "1 999 -1\n1 -1\n", " 999", 1, 2, "makelist(list, number): just left of the header"},
+    // 100 blocks: of their phase the first 40 steps are shown and the last 10, shown only
+    // as it ends; 195 is read by the fourth of those, the record's step 44.
+    {"numring", blocks(101, 200) + " -1\n1 -1\n", " 195", 1, 44,
+     "makelist(list, number): just left of the header"},
     {"rpnsplit", "12+3*\n", "12+3*", 1, 0, "push(c, s)"},
     {"pntoalg", "*+123\n", "*+123", 1, 0, "push(c, s)"},
     {"rpntoalg", "12+3*\n", "12+3*", 1, 0, "push(c, s)"},

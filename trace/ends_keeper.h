@@ -34,8 +34,15 @@ public:
     // head, its last room_for_last.
     void add_all(const Item* items, std::size_t n)
     {
+        // A piece that fits in the head, as most words and lines of a dialogue do, goes
+        // there at once: the common write costs no more than its copy.
+        if (count_ + n <= head) {
+            std::copy(items, items + n, first_ + count_);
+            count_ += n;
+            return;
+        }
         if (count_ < head) { // first_ + count_ is past the array once the head is full
-            const std::size_t to_head = std::min(n, head - count_);
+            const std::size_t to_head = head - count_;
             std::copy(items, items + to_head, first_ + count_);
             items += to_head;
             n -= to_head;

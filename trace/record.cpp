@@ -10,8 +10,6 @@ long_text keep_text(const char* text, std::size_t length)
     return keeper.kept();
 }
 
-void text_keeper::add(const char* bytes, std::size_t count) { bytes_.add_all(bytes, count); }
-
 long_text text_keeper::kept() const
 {
     long_text text;

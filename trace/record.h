@@ -46,7 +46,7 @@ inline long_text keep_text(const std::string& text) { return keep_text(text.data
 // room however many come.
 class text_keeper {
 public:
-    void add(const char* bytes, std::size_t count);
+    void add(const char* bytes, std::size_t count) { bytes_.add_all(bytes, count); }
     long_text kept() const;
     std::size_t length() const { return bytes_.count(); }
     void clear() { bytes_.clear(); }

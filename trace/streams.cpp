@@ -23,24 +23,21 @@ class dialogue_keeper {
 public:
     void add(dialogue_entry::stream from, const char* bytes, std::size_t count)
     {
-        // A prompt ends where the answer to it begins, so that they stand in order.
-        if (count > 0 && open().from != from)
+        // A prompt ends where the answer to it begins, so that they stand in order; and a
+        // stretch ends where a step was taken since its first byte, so that it stands
+        // before that step. Cut here, at the next byte, a step costs the dialogue nothing.
+        if (making_ && (open().from != from || open().read_before != steps_in_run))
             complete();
         while (count > 0) {
             const char* const end = line_end(bytes, count);
             const std::size_t piece = end != nullptr ? static_cast<std::size_t>(end - bytes) + 1 : count;
-            if (open().text.length() == 0)
-                begin(from);
-            open().text.add(bytes, piece);
+            (making_ ? open() : begin(from)).text.add(bytes, piece);
             if (end != nullptr)
                 complete();
             bytes += piece;
             count -= piece;
         }
     }
-
-    // A step is taken: what came before it stands before it.
-    void cut() { complete(); }
 
     // Ends the stretch still open, and keeps what waits.
     void finish()
@@ -69,42 +66,84 @@ private:
         return nullptr;
     }
 
-    stretch& open() { return open_; }
+    // The stretch being made, filled in the keeper's next room so that ending it copies
+    // nothing; valid while making_.
+    stretch& open() { return *open_; }
 
-    void begin(dialogue_entry::stream from)
+    stretch& begin(dialogue_entry::stream from)
     {
         if (recording->steps.size() != before_step_)
             settle();
-        stretch& opened = open();
+        stretch& opened = made_.next();
+        open_ = &opened;
         opened.from = from;
+        opened.text.clear();
         opened.read_before = steps_in_run;
+        making_ = true;
+        return opened;
     }
 
     void complete()
     {
-        if (open().text.length() == 0)
+        if (!making_)
             return;
-        made_.add(open_);
-        open_.text.clear();
+        made_.taken();
+        making_ = false;
     }
 
-    // The stretches made since the last step shown go into the record.
+    // The stretches made since the last step shown go into the record, the first and last
+    // 10 of those before each step shown since. A phase's last steps are shown only as it
+    // ends, so the log holds enough of the last stretches to keep theirs apart.
     void settle()
     {
-        std::vector<dialogue_entry>& into = recording->dialogue;
-        made_.for_each(
-            [&into](const stretch& made, std::size_t) {
-                into.push_back({made.from, made.text.kept(), made.read_before, 0, 0});
-            },
-            [&into](std::size_t left_out) {
-                into.push_back({dialogue_entry::stream::out, {}, into.back().read_before, 0, left_out});
-            });
+        std::vector<std::pair<std::size_t, const stretch*>> kept; // each with its place among all
+        made_.for_each([&kept](const stretch& made, std::size_t k) { kept.emplace_back(k, &made); },
+                       [](std::size_t) {});
+        const std::vector<trace_step>& steps = recording->steps;
+        std::size_t from = 0;
+        for (std::size_t shown = before_step_; from < kept.size(); ++shown) {
+            std::size_t to = from;
+            while (to < kept.size() &&
+                   (shown >= steps.size() || kept[to].second->read_before < steps[shown].number_in_run))
+                ++to;
+            const std::size_t end = to < kept.size() ? kept[to].first : made_.count();
+            keep_group(kept, from, to, kept[from].first, end);
+            from = to;
+        }
         made_.clear();
         before_step_ = recording->steps.size();
     }
 
-    ends_keeper<stretch, 10, 10> made_;
-    stretch open_; // the stretch being made, empty between two
+    // Of the stretches at places first .. end among all, those of kept[from .. to) that
+    // stand among their first or last 10, and one entry for the rest.
+    void keep_group(const std::vector<std::pair<std::size_t, const stretch*>>& kept, std::size_t from,
+                    std::size_t to, std::size_t first, std::size_t end)
+    {
+        std::vector<dialogue_entry>& into = recording->dialogue;
+        bool gap_kept = end - first <= 2 * group_end;
+        // The gap stands where the last stretch before it stood.
+        std::size_t stamp = from < to ? kept[from].second->read_before : 0;
+        for (std::size_t at = from; at < to; ++at) {
+            const std::size_t k = kept[at].first;
+            const stretch& made = *kept[at].second;
+            if (k - first >= group_end && end - k > group_end)
+                continue;
+            if (!gap_kept && end - k <= group_end) {
+                into.push_back({dialogue_entry::stream::out, {}, stamp, 0, end - first - 2 * group_end});
+                gap_kept = true;
+            }
+            into.push_back({made.from, made.text.kept(), made.read_before, 0, 0});
+            stamp = made.read_before;
+        }
+    }
+
+    // The stretches before one step kept: the first and last group_end of them.
+    static constexpr std::size_t group_end = 10;
+    // The last ones in room enough for the steps a phase shows at its end, both ends of
+    // what came before each of them, and the end of what came before the first.
+    ends_keeper<stretch, group_end, tail_steps * 2 * group_end + group_end> made_;
+    bool making_ = false; // a stretch is open in made_.next()
+    stretch* open_ = nullptr;
     std::size_t before_step_ = 0;
 };
 
@@ -241,11 +280,7 @@ void note_input()
 
 std::size_t steps_in_run = 0;
 
-void dialogue_before_step()
-{
-    note_input();
-    dialogue.cut();
-}
+void dialogue_before_step() { note_input(); }
 
 std::size_t output_bytes = 0;
 

@@ -17,7 +17,8 @@ void end_dialogue_watch();
 void note_input();
 // The steps taken so far in the run, which stamp each stretch of the dialogue.
 extern std::size_t steps_in_run;
-// Ends the stretches open as a step is taken, so that they stand before it.
+// Notes what was read before a step is taken, so that it stands before it; a stretch
+// open across the step ends at its next byte.
 void dialogue_before_step();
 // The bytes standard output has received so far.
 extern std::size_t output_bytes;
