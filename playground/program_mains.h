@@ -6,35 +6,20 @@
 
 #include "embedded_files.h"
 
-namespace numchain {
-int main(int argc, char* argv[]);
-extern const embedded_files sources;
-} // namespace numchain
-namespace numring {
-int main(int argc, char* argv[]);
-extern const embedded_files sources;
-} // namespace numring
-namespace rpnsplit {
-int main(int argc, char* argv[]);
-extern const embedded_files sources;
-} // namespace rpnsplit
-namespace pntoalg {
-int main(int argc, char* argv[]);
-extern const embedded_files sources;
-} // namespace pntoalg
-namespace rpntoalg {
-int main(int argc, char* argv[]);
-extern const embedded_files sources;
-} // namespace rpntoalg
-namespace flatrpn {
-int main(int argc, char* argv[]);
-extern const embedded_files sources;
-} // namespace flatrpn
-namespace algtopn {
-int main(int argc, char* argv[]);
-extern const embedded_files sources;
-} // namespace algtopn
-namespace algtorpn {
-int main(int argc, char* argv[]);
-extern const embedded_files sources;
-} // namespace algtorpn
+// Declares the main and the sources of one program, in the program's namespace.
+#define PLAYGROUND_PROGRAM(name)                                                                             \
+    namespace name {                                                                                         \
+    int main(int argc, char* argv[]);                                                                        \
+    extern const embedded_files sources;                                                                     \
+    }
+
+PLAYGROUND_PROGRAM(numchain)
+PLAYGROUND_PROGRAM(numring)
+PLAYGROUND_PROGRAM(rpnsplit)
+PLAYGROUND_PROGRAM(pntoalg)
+PLAYGROUND_PROGRAM(rpntoalg)
+PLAYGROUND_PROGRAM(flatrpn)
+PLAYGROUND_PROGRAM(algtopn)
+PLAYGROUND_PROGRAM(algtorpn)
+
+#undef PLAYGROUND_PROGRAM
