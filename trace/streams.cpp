@@ -116,8 +116,8 @@ private:
 
     // Of the stretches at places first .. end among all, those of kept[from .. to) that
     // stand among their first or last 10, and one entry for the rest.
-    void keep_group(const std::vector<std::pair<std::size_t, const stretch*>>& kept, std::size_t from,
-                    std::size_t to, std::size_t first, std::size_t end)
+    static void keep_group(const std::vector<std::pair<std::size_t, const stretch*>>& kept, std::size_t from,
+                           std::size_t to, std::size_t first, std::size_t end)
     {
         std::vector<dialogue_entry>& into = recording->dialogue;
         bool gap_kept = end - first <= 2 * group_end;
