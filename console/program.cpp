@@ -66,6 +66,8 @@ void end_output_line()
 
 bool output_lost = false; // set by mark_output_lost
 
+void (*report_coming)() = nullptr; // set by before_each_report
+
 // The last word on the standard streams, run by exit after everything else registered
 // with std::atexit later, the trace's last writes included. A failure already reported
 // has abandoned the output: nothing is written or reported twice. The statuses stay those
@@ -124,15 +126,15 @@ int report_failure()
 
 void mark_output_lost() { output_lost = true; }
 
-void report(const char* problem)
-{
-    end_output_line();
-    write_report(problem);
-}
+void before_each_report(void (*hook)()) { report_coming = hook; }
+
+void report(const char* problem) { report(problem, nullptr); }
 
 void report(const char* subject, const char* reason)
 {
     end_output_line();
+    if (report_coming != nullptr)
+        report_coming();
     write_report(subject, reason);
 }
 

@@ -49,5 +49,10 @@ void report(const char* problem);
 // the reason: a subject too long for one write gives way to "..." in its middle.
 void report(const char* subject, const char* reason);
 
+// Calls `hook` just before report writes, with standard output flushed, so that what
+// another writer of standard error still holds (the trace's last steps) stands before
+// the report, which stays the last line.
+void before_each_report(void (*hook)());
+
 // Whether a report stands on standard error, which must stay its last line.
 bool failure_reported();

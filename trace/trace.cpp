@@ -398,6 +398,8 @@ void start_trace()
     watch_dialogue(record);
     trace_on = true;
     std::atexit(end_trace);
+    // A run that fails inside a phase shows the phase's last steps before the report.
+    before_each_report([] { trace_detail::end_phase(record.phases.size() - 1); });
 }
 
 captured_values* trace_detail::next_values = &phase_steps.next().values;
