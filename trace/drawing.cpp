@@ -86,13 +86,19 @@ void draw_cell(std::string& out, signed char c)
 
 std::string quoted_text(const long_text& text)
 {
+    // A quote or a backslash of the text is escaped, so that no two texts draw the same.
+    const auto draw = [](std::string& out, const std::string& bytes) {
+        for (const char c : bytes) {
+            if (c == '"' || c == '\\')
+                out += '\\';
+            draw_cell(out, static_cast<signed char>(c));
+        }
+    };
     std::string out = "\"";
-    for (const char c : text.head)
-        draw_cell(out, static_cast<signed char>(c));
+    draw(out, text.head);
     if (!text.whole())
         out += "\"...(" + std::to_string(text.left_out) + " bytes)...\"";
-    for (const char c : text.tail)
-        draw_cell(out, static_cast<signed char>(c));
+    draw(out, text.tail);
     return out + '"';
 }
 

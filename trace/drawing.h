@@ -10,7 +10,8 @@
 std::string quoted_character(signed char c);
 // A character as one cell of a drawing: as it is, NUL as ·, anything else escaped.
 void draw_cell(std::string& out, signed char c);
-// A text in double quotes, its bytes as cells; a long one as its head, the count, its tail.
+// A text in double quotes, its bytes as cells, a quote or backslash escaped; a long one as
+// its head, the count, its tail.
 std::string quoted_text(const long_text& text);
 
 // start1 -> [789] -> [456]<-p -> [123]<-last1 -> null, or list1: [head 3] <-> [111] <-> (head),
