@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <unordered_map>
 
@@ -203,8 +204,9 @@ std::string record_as_text(const trace_record& record)
     return (out += "],\"dialogue\":") += dialogue.dump() + '}';
 }
 
-// JSON that can stand inside a <script> element and holds no control character: a '<' or
-// a DEL can only be inside a string, where \u003c and \u007f mean the same (the library
+// JSON that can stand inside a <script> element and holds no control character: a '<', a
+// DEL or a C1 control (U+0080 to U+009F, what the bytes 0x80 to 0x9F become) can only be
+// inside a string, where \u003c, \u007f and \u0080 to \u009f mean the same (the library
 // escapes the other controls itself). Without a '<' nothing (</script>, <!--) can end
 // the element.
 std::string for_a_script(const std::string& dumped)
@@ -212,10 +214,19 @@ std::string for_a_script(const std::string& dumped)
     std::string safe;
     safe.reserve(dumped.size() + dumped.size() / 16);
     std::size_t done = 0;
-    for (std::size_t at = dumped.find_first_of("<\x7f"); at != std::string::npos;
-         at = dumped.find_first_of("<\x7f", done)) {
-        safe.append(dumped, done, at - done) += dumped[at] == '<' ? "\\u003c" : "\\u007f";
-        done = at + 1;
+    for (std::size_t at = dumped.find_first_of("<\x7f\xc2"); at != std::string::npos;
+         at = dumped.find_first_of("<\x7f\xc2", done)) {
+        const auto next = at + 1 < dumped.size() ? static_cast<unsigned char>(dumped[at + 1]) : 0;
+        const bool c1 = dumped[at] == '\xc2' && next >= 0x80 && next <= 0x9f;
+        if (dumped[at] == '\xc2' && !c1) { // another character of U+0080 to U+00FF
+            safe.append(dumped, done, at + 1 - done);
+            done = at + 1;
+            continue;
+        }
+        char escape[7];
+        std::snprintf(escape, sizeof escape, "\\u%04x", c1 ? next : static_cast<unsigned char>(dumped[at]));
+        safe.append(dumped, done, at - done) += escape;
+        done = at + (c1 ? 2 : 1);
     }
     return safe.append(dumped, done, dumped.size() - done);
 }
