@@ -1,6 +1,6 @@
 // The record that --trace-json writes, read back, for every program: where the dialogue
-// stands among the steps, which statement each step names, and where in the line it
-// reads a converter's index stands.
+// stands among the steps, which statement each step names, where in the line it reads a
+// converter's index stands, and that the text trace and the page show that same record.
 
 #include "harness.h"
 
@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -24,6 +25,15 @@ nlohmann::json record_of(const std::string& program, const std::string& typed)
     EXPECT_EQ(run.status, 0) << run.err;
     std::ifstream written(file);
     return nlohmann::json::parse(written, nullptr, false);
+}
+
+// The text of the file `name`.
+std::string contents_of(const std::string& name)
+{
+    std::ifstream file(name, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
 }
 
 // A stretch of what was typed, and the step it must stand before: the first that reads it.
@@ -198,5 +208,189 @@ TEST_P(read_line, has_its_index_at_the_cell_read)
 }
 
 INSTANTIATE_TEST_SUITE_P(table, read_line, testing::ValuesIn(indexes));
+
+// A run traced three ways at once: as text on standard error, as JSON and as a page.
+struct three_views_row {
+    const char* name;
+    const char* program;
+    std::string typed;
+    int status;
+    std::size_t steps; // in the record
+};
+
+void PrintTo(const three_views_row& row, std::ostream* os) { *os << row.name; }
+
+// The blocks 1 .. count, typed for numring's first number and never ended by -1.
+std::string blocks_never_ended(int count) { return repeated("1 ", count); }
+
+const three_views_row views_rows[] = {
+    {"numchain", "numchain", "999999\n1\n", 0, 10},
+    {"numchain_refused_to_the_end", "numchain", "1a\n2b\n3c\n4d\n", 1, 0},
+    {"numchain_long", "numchain", std::string(300, '9') + "\n" + std::string(200, '1') + "\n", 0, 200},
+    {"numring", "numring", "1 999 -1\n1 -1\n", 0, 11},
+    // The input ends inside the first number's phase: its last steps come before the
+    // report, as the record keeps them.
+    {"numring_ends_after_41_blocks", "numring", blocks_never_ended(41), 1, 1 + 41},
+    {"numring_ends_after_50_blocks", "numring", blocks_never_ended(50), 1, 1 + 50},
+    {"numring_ends_after_51_blocks", "numring", blocks_never_ended(51), 1, 1 + 50},
+    {"numring_ends_after_60_blocks", "numring", blocks_never_ended(60), 1, 1 + 50},
+    {"rpnsplit", "rpnsplit", "12+3*\n", 0, 15},
+    {"pntoalg", "pntoalg", "*+123\n", 0, 8},
+    {"rpntoalg", "rpntoalg", "12+3*\n", 0, 7},
+    {"flatrpn", "flatrpn", "*+123\n", 0, 6},
+    {"algtopn", "algtopn", "1+2*3\n", 0, 7},
+    {"algtorpn", "algtorpn", "2*(3+4)-5\n", 0, 24},
+    // Longer than its buffers: a phase of more than 50 steps.
+    {"algtorpn_long", "algtorpn", "1" + repeated("+1", 60) + "\n", 0, 52},
+};
+
+// The text trace as the terminal view writes it from a record: the legend, each phase's
+// line as it opens, and each step kept, its left-out steps marked before it.
+std::string text_of_record(const nlohmann::json& record)
+{
+    const auto place = [](const nlohmann::json& at) {
+        std::string lines = at["file"].get<std::string>() + ":" + std::to_string(at["line"].get<int>());
+        if (at["last_line"] > at["line"])
+            lines += "-" + std::to_string(at["last_line"].get<int>());
+        return lines;
+    };
+    std::string text;
+    std::size_t phases_written = 0;
+    const auto phases_up_to = [&](std::size_t last) {
+        for (; phases_written <= last && phases_written < record["phases"].size(); ++phases_written) {
+            const nlohmann::json& phase = record["phases"][phases_written];
+            text += place(phase) + "  " + phase["title"].get<std::string>() + "\n";
+        }
+    };
+    for (const nlohmann::json& step : record["steps"]) {
+        phases_up_to(step["phase_index"]);
+        const long left_out = step["left_out_before"];
+        if (left_out > 0)
+            text += "  ... " + std::to_string(left_out) + (left_out == 1 ? " step" : " steps") +
+                    " left out ...\n";
+        text += (step["kind"] == "event" ? "    " : "  ") + step["text"].get<std::string>() + "\n";
+    }
+    phases_up_to(record["phases"].size());
+    // The legend comes with the first line, if any.
+    return text.empty() ? text : record["legend"].get<std::string>() + "\n" + text;
+}
+
+// The characters of the record's strings as the bytes they stand for.
+std::string as_bytes(const std::string& characters)
+{
+    std::string bytes;
+    for (std::size_t k = 0; k < characters.size(); ++k) {
+        const auto c = static_cast<unsigned char>(characters[k]);
+        if ((c == 0xc2 || c == 0xc3) && k + 1 < characters.size())
+            bytes +=
+                static_cast<char>(((c & 0x03) << 6) | (static_cast<unsigned char>(characters[++k]) & 0x3f));
+        else
+            bytes += characters[k];
+    }
+    return bytes;
+}
+
+class three_views : public testing::TestWithParam<three_views_row> {};
+
+TEST_P(three_views, show_one_record)
+{
+    const three_views_row& row = GetParam();
+    const std::string json_file = testing::TempDir() + "three_views_" + row.name + ".json";
+    const std::string page_file = testing::TempDir() + "three_views_" + row.name + ".html";
+    const outcome run =
+        run_program(row.program, row.typed,
+                    child_setup{{"--trace", "--trace-json=" + json_file, "--trace-html=" + page_file}});
+    ASSERT_EQ(run.status, row.status) << run.err;
+    const nlohmann::json record = nlohmann::json::parse(contents_of(json_file), nullptr, false);
+    ASSERT_TRUE(record.is_object());
+    EXPECT_EQ(record["steps"].size(), row.steps);
+
+    // Every step the record keeps is on standard error, in order, and a failure's report
+    // comes after them all, as the last line.
+    std::string written = run.err;
+    if (row.status == 1) {
+        const std::size_t line_end = written.rfind('\n', written.size() - 2);
+        const std::size_t report = line_end == std::string::npos ? 0 : line_end + 1;
+        const std::string name = std::string(row.program) + ": ";
+        EXPECT_EQ(written.compare(report, name.size(), name), 0) << written.substr(report);
+        written.resize(report);
+    }
+    EXPECT_EQ(written, as_bytes(text_of_record(record)));
+
+    // The page holds the same record, as the JSON file does.
+    const std::string page = contents_of(page_file);
+    const std::string open = "<script type=\"application/json\" id=\"trace-data\">";
+    const std::size_t from = page.find(open);
+    ASSERT_NE(from, std::string::npos);
+    const std::size_t to = page.find("</script>", from);
+    EXPECT_EQ(nlohmann::json::parse(page.substr(from + open.size(), to - from - open.size()), nullptr, false),
+              record);
+}
+
+INSTANTIATE_TEST_SUITE_P(table, three_views, testing::ValuesIn(views_rows),
+                         [](const testing::TestParamInfo<three_views_row>& row) { return row.param.name; });
+
+// A refused word is drawn quoted, so that no two words draw the same: a quote, a backslash
+// and a control each escaped apart.
+struct quoted_row {
+    std::string word;
+    std::string drawn;
+};
+
+const quoted_row quoted_words[] = {
+    {"a\"b", "\"a\\\"b\""},
+    {"a\\b", "\"a\\\\b\""},
+    {"a\x1b", "\"a\\x1b\""},
+    {"a\\x1b", "\"a\\\\x1b\""},
+    {"a\"b\\x1b", "\"a\\\"b\\\\x1b\""},
+    {"a\"b\x1b", "\"a\\\"b\\x1b\""},
+};
+
+TEST(quoted_word, draws_as_no_other_word_does)
+{
+    for (const quoted_row& row : quoted_words) {
+        const outcome run = run_program("numring", row.word + " 1 -1\n2 -1\n", child_setup{{"--trace"}});
+        const std::string refused = "word=" + row.drawn + " ";
+        EXPECT_NE(run.err.find(refused), std::string::npos) << quoted(row.word) << "\n" << run.err;
+    }
+}
+
+// Every byte typed stands in the record as the character of its code, and neither the
+// file nor the page holds a control character: C1 controls are escaped as \u0080 on.
+// Each line, refused, is one stretch of the dialogue, kept whole.
+TEST(record_file, holds_every_byte_typed_and_no_control_character)
+{
+    for (int first = 0; first < 256; first += 52) {
+        std::string line;
+        for (int byte = first; byte < std::min(first + 52, 256); ++byte) {
+            if (byte != '\n')
+                line += static_cast<char>(byte);
+        }
+        line += '\n';
+        const std::string json_file = testing::TempDir() + "every_byte.json";
+        const std::string page_file = testing::TempDir() + "every_byte.html";
+        const outcome run =
+            run_program("numchain", line + "1\n2\n",
+                        child_setup{{"--trace-json=" + json_file, "--trace-html=" + page_file}});
+        ASSERT_EQ(run.status, 0) << run.err;
+        for (const std::string& file : {json_file, page_file}) {
+            const std::string text = contents_of(file);
+            for (std::size_t k = 0; k < text.size(); ++k) {
+                const auto c = static_cast<unsigned char>(text[k]);
+                const bool c1 =
+                    c == 0xc2 && k + 1 < text.size() && static_cast<unsigned char>(text[k + 1]) < 0xa0;
+                ASSERT_FALSE((c < 0x20 && c != '\n') || c == 0x7f || c1)
+                    << file << " holds the byte " << static_cast<int>(c) << " at " << k;
+            }
+        }
+        const nlohmann::json record = nlohmann::json::parse(contents_of(json_file));
+        std::string typed;
+        for (const nlohmann::json& entry : record["dialogue"]) {
+            if (entry.value("stream", "") == "in")
+                typed += as_bytes(entry["line"]["text"]);
+        }
+        EXPECT_EQ(typed, line + "1\n2\n");
+    }
+}
 
 } // namespace
