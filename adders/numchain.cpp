@@ -103,15 +103,16 @@ void print()
     nodptr p = start3;
     const watched_chain_pointers shown{{"p", &p}};
     for (; p != nullptr; p = p->link) {
-        const bool most_significant = p->link == nullptr;
         std::int16_t i = p->info;
-        for (int j = 0; j < 3 && !(most_significant && i == 0); ++j) {
-            sum[digits++] = static_cast<char>('0' + i % 10);
-            i = static_cast<std::int16_t>(i / 10);
+        if (p->link == nullptr) { // the most significant group
+            for (int j = 0; j < 3 && i != 0; ++j, i = static_cast<std::int16_t>(i / 10))
+                sum[digits++] = static_cast<char>('0' + i % 10);
+            TRACE("the digits of p->info but its leading zeros", p->info);
+        } else {
+            for (int j = 0; j < 3; ++j, i = static_cast<std::int16_t>(i / 10))
+                sum[digits++] = static_cast<char>('0' + i % 10);
+            TRACE("the three low digits of p->info", p->info);
         }
-        TRACE(most_significant ? "the digits of p->info but its leading zeros"
-                               : "the three low digits of p->info",
-              p->info);
     }
     sum.resize(digits);
     if (sum.empty())

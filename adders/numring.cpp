@@ -168,19 +168,18 @@ void add(plist** list1, plist** list2, plist** list3)
     for (; h1 != *list1 && h2 != *list2; h1 = h1->left, h2 = h2->left) {
         const std::int16_t temp = static_cast<std::int16_t>(h1->num + h2->num + carry);
         carry = append_column(list3, temp);
-        TRACE("temp = h1->num + h2->num + carry; makelist(list3, temp % 1000); carry = temp / 1000", temp,
-              carry);
+        TRACE("temp = h1->num + h2->num + carry; carry = append_column(list3, temp)", temp, carry);
     }
     // At most one of the numbers has blocks left.
     for (; h2 != *list2; h2 = h2->left) {
         const std::int16_t temp = static_cast<std::int16_t>(h2->num + carry);
         carry = append_column(list3, temp);
-        TRACE("temp = h2->num + carry; makelist(list3, temp % 1000); carry = temp / 1000", temp, carry);
+        TRACE("temp = h2->num + carry; carry = append_column(list3, temp)", temp, carry);
     }
     for (; h1 != *list1; h1 = h1->left) {
         const std::int16_t temp = static_cast<std::int16_t>(h1->num + carry);
         carry = append_column(list3, temp);
-        TRACE("temp = h1->num + carry; makelist(list3, temp % 1000); carry = temp / 1000", temp, carry);
+        TRACE("temp = h1->num + carry; carry = append_column(list3, temp)", temp, carry);
     }
     if (carry != 0) {
         makelist(list3, carry);

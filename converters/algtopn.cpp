@@ -66,13 +66,17 @@ try {
             ch[j] = character_at(t, i);
             --j;
             const signed char moved = static_cast<signed char>(pop(&s));
-            if (j >= 0)
+            if (j >= 0) {
                 ch[j] = moved;
-            --j;
-            TRACE(j >= -1 ? "an operator changes places with the character in front of it"
-                          : "an operator first in the line has nothing in front of it: NUL goes to ch[0], "
-                            "and the operator is lost",
-                  c, shown_as{"i", i + 1});
+                --j;
+                TRACE("an operator changes places with the character in front of it", c,
+                      shown_as{"i", i + 1});
+            } else {
+                --j;
+                TRACE("an operator first in the line has nothing in front of it: NUL goes to ch[0], "
+                      "and the operator is lost",
+                      c, shown_as{"i", i + 1});
+            }
         } else {
             ch[j] = c;
             --j;

@@ -62,10 +62,14 @@ std::int16_t compare2(signed char comp1, signed char comp2)
     // Widened: std::int8_t is a character type, and a priority is a number.
     const std::int16_t stacked = std::int16_t{priority(comp1)};
     const std::int16_t incoming = std::int16_t{priority(comp2)};
-    TRACE(stacked >= incoming ? "compare2: stacked >= incoming, comp1 goes first"
-                              : "compare2: stacked < incoming, comp1 stays",
-          comp1, comp2, stacked, incoming);
-    return stacked >= incoming ? 1 : 0;
+    std::int16_t goes_first = 0;
+    if (stacked >= incoming) {
+        TRACE("compare2: stacked >= incoming, comp1 goes first", comp1, comp2, stacked, incoming);
+        goes_first = 1;
+    } else {
+        TRACE("compare2: stacked < incoming, comp1 stays", comp1, comp2, stacked, incoming);
+    }
+    return goes_first;
 }
 
 // Writes the postfix form of the NUL-terminated infix text i_f into p_f, NUL-terminated.
