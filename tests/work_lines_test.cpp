@@ -48,7 +48,7 @@ class work_lines_of : public testing::TestWithParam<work_row> {};
 TEST_P(work_lines_of, names_the_statements_that_did_the_work)
 {
     const work_row& row = GetParam();
-    const line_range found = work_lines(row.source, row.given);
+    const line_range found = source_listing(row.source).work_lines(row.given);
     EXPECT_EQ(found.first, row.first);
     EXPECT_EQ(found.last, row.last);
 }
@@ -62,9 +62,9 @@ INSTANTIATE_TEST_SUITE_P(table, work_lines_of, testing::ValuesIn(rows),
 TEST(call_line, is_the_first_line_of_the_call)
 {
     const std::string source = "  f();\n  TRACE_PHASE(\"a pass\",\n              n);\n";
-    EXPECT_EQ(call_line(source, 2, "TRACE_PHASE"), 2);
-    EXPECT_EQ(call_line(source, 3, "TRACE_PHASE"), 2);
-    EXPECT_EQ(call_line(source, 1, "TRACE_PHASE"), 1) << "no call there: the line as given";
+    EXPECT_EQ(source_listing(source).call_line(2, "TRACE_PHASE"), 2);
+    EXPECT_EQ(source_listing(source).call_line(3, "TRACE_PHASE"), 2);
+    EXPECT_EQ(source_listing(source).call_line(1, "TRACE_PHASE"), 1) << "no call there: the line as given";
 }
 
 } // namespace

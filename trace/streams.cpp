@@ -280,8 +280,6 @@ void note_input()
 
 std::size_t steps_in_run = 0;
 
-void dialogue_before_step() { note_input(); }
-
 std::size_t output_bytes = 0;
 
 bool keep_phase_output = false;

@@ -13,13 +13,11 @@ void watch_dialogue(trace_record& record);
 // Ends the watches: the last stretches go into the record and the streams get their own
 // buffers back.
 void end_dialogue_watch();
-// Notes what standard input has handed on since the last look.
+// Notes what standard input has handed on since the last look; a stretch open across a
+// step ends at its next byte.
 void note_input();
 // The steps taken so far in the run, which stamp each stretch of the dialogue.
 extern std::size_t steps_in_run;
-// Notes what was read before a step is taken, so that it stands before it; a stretch
-// open across the step ends at its next byte.
-void dialogue_before_step();
 // The bytes standard output has received so far.
 extern std::size_t output_bytes;
 inline std::size_t output_length() { return output_bytes; }

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <unordered_map>
 
 bool trace_on = false;
 
@@ -90,10 +91,16 @@ const char* base_name(const char* path)
 }
 
 // The names of the values in the text of a call's arguments, the operation first:
-// "\"append(sum, s, l)\", sum" gives sum. shown_as{"i", k} is named i.
-std::vector<std::string> value_names(const char* arguments)
+// "\"append(sum, s, l)\", sum" gives sum. shown_as{"i", k} is named i. Parsed once for
+// each call in the code: its text is a literal, which the cache knows it by.
+const std::vector<std::string>& value_names(const char* arguments)
 {
-    std::vector<std::string> names(1);
+    static std::unordered_map<const char*, std::vector<std::string>> parsed;
+    const auto [known, fresh] = parsed.try_emplace(arguments);
+    if (!fresh)
+        return known->second;
+    std::vector<std::string>& names = known->second;
+    names.emplace_back();
     int depth = 0;
     for (const char* c = arguments; *c != '\0'; ++c) {
         if (*c == '"' || *c == '\'') {
@@ -146,7 +153,7 @@ std::string drawn_value(const captured_value& value)
 
 std::vector<named_value> drawn_values(const char* names, const captured_values& values)
 {
-    const std::vector<std::string> named = value_names(names);
+    const std::vector<std::string>& named = value_names(names);
     std::vector<named_value> drawn;
     for (std::size_t k = 0; k < values.count; ++k)
         drawn.push_back({k < named.size() ? named[k] : "", drawn_value(values.at[k])});
@@ -247,15 +254,19 @@ void mark_changed_values(std::vector<named_value>& values)
     }
 }
 
-// The program's own source of `file`, as the build put it into the program; empty in a
-// program that has none.
-std::string_view source_of(const char* file)
+// The listing of the program's own source `file`, as the build put it into the program,
+// read once; null in a program that has none.
+const source_listing* listing_of(const char* file)
 {
+    static std::unordered_map<std::string_view, source_listing> read;
+    const auto known = read.find(file);
+    if (known != read.end())
+        return &known->second;
     for (const embedded_file& source : program_sources) {
         if (source.name == file)
-            return source.bytes;
+            return &read.emplace(source.name, source_listing(source.bytes)).first->second;
     }
-    return {};
+    return nullptr;
 }
 
 // A step's place in the record: the lines of the statements that did its work, found
@@ -266,14 +277,10 @@ source_place place_of(const taken_step& step)
     const int line = step.place->line;
     if (step.kind == step_kind::event)
         return {file, line, step.place->function, line};
-    static std::vector<std::pair<const source_place*, line_range>> found;
-    auto known = std::find_if(found.begin(), found.end(),
-                              [&step](const auto& site) { return site.first == step.place; });
-    if (known == found.end()) {
-        const std::string_view source = source_of(file);
-        found.emplace_back(step.place, source.empty() ? line_range{line, line} : work_lines(source, line));
-        known = found.end() - 1;
-    }
+    static std::unordered_map<const source_place*, line_range> found;
+    auto [known, fresh] = found.try_emplace(step.place, line_range{line, line});
+    if (fresh && listing_of(file) != nullptr)
+        known->second = listing_of(file)->work_lines(line);
     return {file, known->second.first, step.place->function, known->second.last};
 }
 
@@ -462,7 +469,7 @@ void trace_detail::step_taken(step_kind kind, const source_place& place, const c
     }
     step.names = names;
     step.operation = operation;
-    dialogue_before_step();
+    note_input(); // what was read before the step stands before it
     if (rare_work)
         step_in_rare_case(step);
     step.layout = current_layout;
@@ -492,10 +499,11 @@ std::size_t trace_detail::open_phase(const source_place& place, const char* name
         separator = " ";
     }
     const char* const file = base_name(place.file);
-    const std::string_view source = source_of(file);
+    const source_listing* const listing = listing_of(file);
     // A phase of its own, opened by a step with none open, has no names: its line is the step's.
-    const int line =
-        source.empty() ? place.line : call_line(source, place.line, *names != '\0' ? "TRACE_PHASE" : "TRACE");
+    const int line = listing == nullptr
+                         ? place.line
+                         : listing->call_line(place.line, *names != '\0' ? "TRACE_PHASE" : "TRACE");
     phase.place = {file, line, place.function, line};
     record.phases.push_back(std::move(phase));
     for (const auto& view : views)

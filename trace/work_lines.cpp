@@ -1,20 +1,10 @@
 #include "work_lines.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 namespace {
-
-std::vector<std::string_view> lines_of(std::string_view source)
-{
-    std::vector<std::string_view> lines;
-    for (std::size_t from = 0; from < source.size();) {
-        const std::size_t end = std::min(source.find('\n', from), source.size());
-        lines.push_back(source.substr(from, end - from));
-        from = end + 1;
-    }
-    return lines;
-}
 
 // The code of a line: without its comment and its blanks at either end. A "//" or a
 // brace inside a string or a character literal is code; braces there are blanked out,
@@ -45,94 +35,85 @@ std::string code_of(std::string_view line)
     return code.substr(first, code.find_last_not_of(" \t\r") + 1 - first);
 }
 
-class listing {
-public:
-    explicit listing(std::string_view source)
-    {
-        for (const std::string_view line : lines_of(source)) {
-            code_.push_back(code_of(line));
-            comment_.push_back(code_.back().empty() && line.find("//") != std::string_view::npos);
-        }
-    }
-
-    bool comment_only(int n) const
-    {
-        return n >= 1 && n <= static_cast<int>(comment_.size()) && comment_[static_cast<std::size_t>(n - 1)];
-    }
-
-    // The code of line n, counted from 1; "" outside the file.
-    const std::string& code(int n) const
-    {
-        static const std::string none;
-        return n >= 1 && n <= static_cast<int>(code_.size()) ? code_[static_cast<std::size_t>(n - 1)] : none;
-    }
-    char last_character(int n) const { return code(n).empty() ? '\0' : code(n).back(); }
-
-    // The first line of the statement that ends on line `end`: a line that ends in none of
-    // ; { } : and is no directive goes on in the line below.
-    int statement_start(int end) const
-    {
-        int first = end;
-        for (char c = last_character(first - 1);
-             c != '\0' && c != ';' && c != '{' && c != '}' && c != ':' && code(first - 1).front() != '#';
-             c = last_character(first - 1))
-            --first;
-        return first;
-    }
-
-    // The first line of the block statement whose closing brace ends line `end`.
-    int block_start(int end) const
-    {
-        int depth = 0;
-        for (int n = end; n >= 1; --n) {
-            for (const char c : code(n))
-                depth += (c == '}') - (c == '{');
-            if (depth <= 0)
-                return statement_start(n);
-        }
-        return end;
-    }
-
-    bool of_the_trace(int n) const
-    {
-        const std::string& line = code(n);
-        return line.find("TRACE") != std::string::npos || line.find("watched_") != std::string::npos;
-    }
-
-private:
-    std::vector<std::string> code_;
-    std::vector<bool> comment_;
-};
-
 } // namespace
 
-int call_line(std::string_view source, int line, std::string_view macro)
+source_listing::source_listing(std::string_view source)
 {
-    const listing code(source);
+    for (std::size_t from = 0; from < source.size();) {
+        const std::size_t end = std::min(source.find('\n', from), source.size());
+        const std::string_view line = source.substr(from, end - from);
+        code_.push_back(code_of(line));
+        comment_.push_back(code_.back().empty() && line.find("//") != std::string_view::npos);
+        from = end + 1;
+    }
+}
+
+bool source_listing::comment_only(int n) const
+{
+    return n >= 1 && n <= static_cast<int>(comment_.size()) && comment_[static_cast<std::size_t>(n - 1)];
+}
+
+const std::string& source_listing::code(int n) const
+{
+    static const std::string none;
+    return n >= 1 && n <= static_cast<int>(code_.size()) ? code_[static_cast<std::size_t>(n - 1)] : none;
+}
+
+char source_listing::last_character(int n) const { return code(n).empty() ? '\0' : code(n).back(); }
+
+// A line that ends in none of ; { } : and is no directive goes on in the line below.
+int source_listing::statement_start(int end) const
+{
+    int first = end;
+    for (char c = last_character(first - 1);
+         c != '\0' && c != ';' && c != '{' && c != '}' && c != ':' && code(first - 1).front() != '#';
+         c = last_character(first - 1))
+        --first;
+    return first;
+}
+
+int source_listing::block_start(int end) const
+{
+    int depth = 0;
+    for (int n = end; n >= 1; --n) {
+        for (const char c : code(n))
+            depth += (c == '}') - (c == '{');
+        if (depth <= 0)
+            return statement_start(n);
+    }
+    return end;
+}
+
+bool source_listing::of_the_trace(int n) const
+{
+    return code(n).find("TRACE") != std::string::npos || code(n).find("watched_") != std::string::npos;
+}
+
+int source_listing::call_line(int line, std::string_view macro) const
+{
     const std::string opening = std::string(macro) + '(';
     for (int n = line; n >= 1 && line - n < 20; --n) {
-        if (code.code(n).compare(0, opening.size(), opening) == 0)
+        if (code(n).compare(0, opening.size(), opening) == 0)
             return n;
     }
     return line;
 }
 
-line_range work_lines(std::string_view source, int line)
+line_range source_listing::work_lines(int line) const
 {
-    const listing code(source);
-    const int trace = call_line(source, line, "TRACE");
+    const int trace = call_line(line, "TRACE");
     int last = trace - 1;
-    while (code.comment_only(last)) // a comment on the TRACE
+    while (comment_only(last)) // a comment on the TRACE
         --last;
-    const char end = code.last_character(last);
+    const char end = last_character(last);
     if (end == '{' || end == ')') // first in its block, or alone under an if
-        return {code.statement_start(last), last};
-    if ((end != ';' && end != '}') || code.of_the_trace(code.statement_start(last)))
+        return {statement_start(last), last};
+    if ((end != ';' && end != '}') || of_the_trace(statement_start(last)))
         return {trace, trace};
-    int first = end == '}' ? code.block_start(last) : code.statement_start(last);
-    while (code.last_character(first - 1) == ';') {
-        const int start = code.statement_start(first - 1);
-        if (code.of_the_trace(start))
+    int first = end == '}' ? block_start(last) : statement_start(last);
+    while (last_character(first - 1) == ';') {
+        const int start = statement_start(first - 1);
+        if (of_the_trace(start))
             break;
         first = start;
     }

@@ -11,21 +11,40 @@
 // the first line of such a call, clang the last.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 struct line_range {
     int first;
     int last;
 };
 
-// The first line of the call of `macro` (TRACE, TRACE_PHASE) that spans `line`, its
-// first or its last: the nearest line at or above it where the call begins.
-int call_line(std::string_view source, int line, std::string_view macro);
+// The code of a program's source file, line by line, read once for all its TRACEs.
+class source_listing {
+public:
+    explicit source_listing(std::string_view source);
 
-// The statements that the TRACE on `line` names: going up from it, the statement just
-// above (a block as a whole, with the line that opens it), then every simple statement
-// before that, up to a blank or comment line, a block's opening or end, or a line of the
-// trace. Comment lines just above the TRACE are passed over. A TRACE first in its block,
-// or alone under an if, names the line that opens the block; one with nothing above it,
-// itself.
-line_range work_lines(std::string_view source, int line);
+    // The first line of the call of `macro` (TRACE, TRACE_PHASE) that spans `line`, its
+    // first or its last: the nearest line at or above it where the call begins.
+    int call_line(int line, std::string_view macro) const;
+
+    // The statements that the TRACE on `line` names: going up from it, the statement just
+    // above (a block as a whole, with the line that opens it), then every simple statement
+    // before that, up to a blank or comment line, a block's opening or end, or a line of
+    // the trace. Comment lines just above the TRACE are passed over. A TRACE first in its
+    // block, or alone under an if, names the line that opens the block; one with nothing
+    // above it, itself.
+    line_range work_lines(int line) const;
+
+private:
+    bool comment_only(int n) const;
+    const std::string& code(int n) const; // line n's, from 1, without its comment; "" outside
+    char last_character(int n) const;
+    int statement_start(int end) const; // of the statement that ends on line `end`
+    int block_start(int end) const;     // of the block whose closing brace ends line `end`
+    bool of_the_trace(int n) const;
+
+    std::vector<std::string> code_;
+    std::vector<bool> comment_;
+};

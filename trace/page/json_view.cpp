@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <unordered_map>
 
 namespace {
@@ -31,16 +30,9 @@ json text_of(const long_text& kept)
     return drawn;
 }
 
-// A source file by its base name, whatever path the compiler was given.
-const char* base_name(const char* file)
-{
-    const char* const slash = std::strrchr(file, '/');
-    return slash != nullptr ? slash + 1 : file;
-}
-
 void put_place(json& into, const source_place& place)
 {
-    into["file"] = text(base_name(place.file));
+    into["file"] = text(place.file);
     into["line"] = place.line;
     into["last_line"] = std::max(place.line, place.last_line);
     into["function"] = text(place.function);
