@@ -1,0 +1,208 @@
+// A watched list as its links run, the one walk that the chain's and the ring's pictures
+// share (adders/chain_trace.h, adders/ring_trace.h): its nodes counted from the first,
+// where a node stands, the node at a place, and how the list ends.
+//
+// The adders free no node and change no link once a node is appended, so a count goes on
+// from the node counted last: a step's picture costs only the nodes appended since the
+// one before. The last few counted are kept at hand, for the pictures' last nodes and the
+// pointers near the end.
+//
+// A learner's changed code may break the links. Every walk is bounded by the count: a
+// link back to an earlier node is met within twice the nodes the links reach (a mark
+// moved to the node counted at each power of two), and the list is then counted once
+// more, up to the first node met twice. A list so broken draws as "link to node 7
+// again", never as a hang.
+#pragma once
+
+#include "watch.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+// A node as a step noted it, by its address: only to find it among the watched, nothing
+// is read through it.
+template <typename Node>
+const Node* noted_node(std::size_t noted)
+{
+    return reinterpret_cast<const Node*>(
+        static_cast<std::uintptr_t>(noted)); // NOLINT(performance-no-int-to-ptr)
+}
+
+template <typename Node>
+class list_walk {
+public:
+    using link = const Node* (*)(const Node*);
+    static constexpr std::size_t not_in_it = static_cast<std::size_t>(-1);
+    static constexpr std::size_t null_link = static_cast<std::size_t>(-1);
+
+    explicit list_walk(link next) : next_(next) {}
+
+    // Counts on along the links from `first` (or from the node counted last) up to the
+    // node `stop`, or until they reach `end`: null for a chain, the header for a ring.
+    void count(const Node* first, const Node* end, const Node* stop)
+    {
+        for (const Node* next = newest_ == nullptr ? first : next_(newest_);
+             broken_ == 0 && newest_ != stop && next != end; next = next_(next)) {
+            if (next == nullptr) {
+                broken_ = null_link;
+                return;
+            }
+            if (next == mark_)
+                return count_up_to_the_circle(first, end);
+            newest_ = next;
+            recent_[count_++ % recent] = next;
+            if (count_ == 2 * mark_count_)
+                mark_ = next, mark_count_ = count_;
+        }
+    }
+
+    // Forgets the count, for a list that starts anew (a ring given another header).
+    void restart() { *this = list_walk(next_); }
+
+    std::size_t counted() const { return count_; }
+    // 0 while the links end as they should; else the position of the node that the
+    // last one counted links back to, or null_link.
+    std::size_t broken() const { return broken_; }
+
+    // The position of `node` among those counted, from 1: among the last ones, else by a
+    // walk of at most `walk` nodes from `first`; not_in_it when it is not there.
+    std::size_t position_of(const Node* node, const Node* first, std::size_t walk = not_in_it) const
+    {
+        for (std::size_t position = count_; position > 0 && count_ - position < recent; --position) {
+            if (recent_[(position - 1) % recent] == node)
+                return position;
+        }
+        std::size_t position = 1;
+        for (const Node* p = first; position <= count_ && position <= walk; p = next_(p), ++position) {
+            if (p == node)
+                return position;
+        }
+        return not_in_it;
+    }
+
+    // The node at `position`, from 1, of those counted.
+    const Node* node_at(std::size_t position, const Node* first) const
+    {
+        if (count_ - (position - 1) <= recent)
+            return recent_[(position - 1) % recent];
+        const Node* p = first;
+        for (std::size_t k = 1; k < position; ++k)
+            p = next_(p);
+        return p;
+    }
+
+private:
+    static constexpr std::size_t recent = 32;
+
+    void count_up_to_the_circle(const Node* first, const Node* end)
+    {
+        std::unordered_map<const Node*, std::size_t> met;
+        count_ = 0;
+        for (const Node* p = first; p != nullptr && p != end && met.count(p) == 0; p = next_(p)) {
+            met[p] = ++count_;
+            newest_ = p;
+            recent_[(count_ - 1) % recent] = p;
+        }
+        mark_ = nullptr;
+        mark_count_ = count_;
+        const Node* const after = newest_ != nullptr ? next_(newest_) : end;
+        broken_ = after == end ? 0 : after == nullptr ? null_link : met[after];
+    }
+
+    link next_;
+    const Node* newest_ = nullptr; // the node counted last
+    std::size_t count_ = 0;
+    const Node* recent_[recent] = {};
+    const Node* mark_ = nullptr;
+    std::size_t mark_count_ = 1;
+    std::size_t broken_ = 0;
+};
+
+// Pointers that walk the watched lists of one kind, `List` (the chain's or the ring's),
+// marked at their nodes, such as add's p and q. A walk goes on along the links: each
+// pointer is looked for a few links on from where it was found last, the way its walk
+// goes (`toward`, which moves it `direction` places), then among the ends of every list
+// of the kind, and only then in each list whole, its own first.
+template <typename List, typename Node, const Node* (*toward)(const Node*), int direction>
+class watched_list_pointers : public watch_of<watched_list_pointers<List, Node, toward, direction>> {
+public:
+    watched_list_pointers(std::initializer_list<std::pair<const char*, Node* const*>> pointers)
+    {
+        for (const auto& [name, pointer] : pointers)
+            pointers_.push_back({name, pointer, nullptr, 0, noted_pointer::null});
+    }
+    ~watched_list_pointers() override { this->end_watch(); }
+    bool is_structure() const override { return false; }
+
+    void note(std::size_t* numbers, std::string&) const override
+    {
+        for (const followed& p : pointers_)
+            *numbers++ = reinterpret_cast<std::uintptr_t>(*p.pointer);
+    }
+    std::size_t numbers_noted() const override { return pointers_.size(); }
+
+    void pointers(const std::size_t* numbers, std::vector<noted_pointer>& out) const override
+    {
+        for (followed& p : pointers_) {
+            find(p, noted_node<Node>(*numbers++));
+            out.push_back({p.name, p.structure, p.position});
+        }
+    }
+
+private:
+    struct followed {
+        const char* name;
+        Node* const* pointer;
+        const Node* at;        // where it pointed when last found
+        std::size_t structure; // the list it points into, by its watch's serial
+        std::size_t position;
+    };
+
+    static void find(followed& p, const Node* node)
+    {
+        if (node == p.at)
+            return;
+        std::size_t position = p.position;
+        const Node* on = node != nullptr && position != noted_pointer::null ? p.at : nullptr;
+        for (int links = 0; on != nullptr && on != node && links < 64 && position > 0; ++links) {
+            on = toward(on);
+            position += static_cast<std::size_t>(direction);
+        }
+        p.at = node;
+        if (node == nullptr)
+            p.position = noted_pointer::null;
+        else if (on != node)
+            p.position = look_for(node, p.structure);
+        else
+            p.position = position;
+    }
+
+    static std::size_t look_for(const Node* node, std::size_t& structure)
+    {
+        std::vector<const List*> lists;
+        for (const watch* w : live_watches()) {
+            const auto* list = dynamic_cast<const List*>(w);
+            if (list != nullptr && list->serial() == structure)
+                lists.insert(lists.begin(), list);
+            else if (list != nullptr)
+                lists.push_back(list);
+        }
+        for (const std::size_t walk : {std::size_t{32}, noted_pointer::null}) {
+            for (const List* list : lists) {
+                const std::size_t position = list->position_of(node, walk);
+                if (position != noted_pointer::null) {
+                    structure = list->serial();
+                    return position;
+                }
+            }
+        }
+        return noted_pointer::null;
+    }
+
+    mutable std::vector<followed> pointers_;
+};
