@@ -393,4 +393,40 @@ TEST(record_file, holds_every_byte_typed_and_no_control_character)
     }
 }
 
+// Every step kept has the dialogue that came before it, however much came around a long
+// phase's end: 100 blocks, 300 empty lines, then more blocks. The first number's phase
+// keeps its steps 1 to 40 and 95 to 104, the record's 1 to 50. The first of its last 10
+// steps has the first and last 10 stretches since step 40 and one entry for the 145
+// between; the block after the empty lines, its step 101, the same of its own 304; every
+// other step its own prompt and block.
+TEST(record_dialogue, stands_before_every_step_kept_around_a_long_phase)
+{
+    const nlohmann::json record =
+        record_of("numring", repeated("1 ", 100) + "\n" + std::string(300, '\n') + "2 3 4 -1\n1 -1\n");
+    ASSERT_TRUE(record.is_object());
+    std::vector<std::vector<nlohmann::json>> before(record["steps"].size() + 1);
+    for (const nlohmann::json& entry : record["dialogue"])
+        before[entry["before_step"].get<std::size_t>()].push_back(entry);
+    const struct {
+        std::size_t step;
+        std::size_t entries;
+        nlohmann::json middle; // the entry between the first and the last 10, or the block typed
+    } rows[] = {
+        {41, 21, {{"left_out", 145}, {"before_step", 41}}},
+        {42, 3, " 1"},
+        {46, 3, " 1"},
+        {47, 21, {{"left_out", 284}, {"before_step", 47}}},
+        {48, 3, " 3"},
+        {49, 3, " 4"},
+        {50, 3, " -1"},
+    };
+    for (const auto& row : rows) {
+        ASSERT_EQ(before[row.step].size(), row.entries) << "step " << row.step;
+        if (row.entries == 21)
+            EXPECT_EQ(before[row.step][10], row.middle) << "step " << row.step;
+        else
+            EXPECT_EQ(before[row.step][2]["line"]["text"], row.middle) << "step " << row.step;
+    }
+}
+
 } // namespace

@@ -63,9 +63,18 @@ public:
         }
     }
 
+    // Adds what `other` kept of its run, and counts what it left out: the two runs as one.
+    // A gap comes only after a full head, so that nothing skipped belongs in the head.
+    void add_kept(const ends_keeper& other)
+    {
+        if (other.count_ == 0) // most steps write and read nothing
+            return;
+        other.for_each([this](const Item& item, std::size_t) { add(item); },
+                       [this](std::size_t left_out) { count_ += left_out; });
+    }
+
     std::size_t count() const { return count_; }
-    bool cut() const { return count_ > whole; }
-    std::size_t left_out() const { return cut() ? count_ - head - tail : 0; }
+    std::size_t left_out() const { return count_ > whole ? count_ - head - tail : 0; }
 
     // Calls each(item, k) for the items kept, k their place from 0 among all, and
     // gap(left_out) where the left-out ones stood, if any.

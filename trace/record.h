@@ -120,10 +120,9 @@ struct picture_changes {
 };
 
 struct trace_step {
-    std::size_t phase_index = 0;   // its phase's place in trace_record::phases
-    std::size_t number_in_run = 0; // from 1, counting every step of every phase
-    long number_in_phase = 0;      // from 1, counting the steps left out
-    long left_out_before = 0;      // steps left out just before this one
+    std::size_t phase_index = 0; // its phase's place in trace_record::phases
+    long number_in_phase = 0;    // from 1, counting the steps left out
+    long left_out_before = 0;    // steps left out just before this one
     step_kind kind = step_kind::step;
     source_place place;              // an event carries the program's call that caused it
     std::string operation;           // in the code's own words: "append(sum, s, l)"
@@ -151,7 +150,6 @@ struct dialogue_entry {
     enum class stream { out, in };
     stream from = stream::out;
     long_text line;
-    std::size_t read_before = 0; // the steps of the run taken before its first byte came
     std::size_t before_step = 0; // the index in trace_record::steps of the first step after it
     std::size_t left_out = 0;    // when not 0, this entry stands for so many stretches left out
 };

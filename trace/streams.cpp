@@ -5,6 +5,8 @@
 
 #include <cstring>
 #include <iostream>
+#include <iterator>
+#include <numeric>
 #include <streambuf>
 #include <utility>
 #include <vector>
@@ -17,134 +19,112 @@ namespace {
 trace_record* recording = nullptr;
 
 // The dialogue as stretches of each stream, up to a line end, to where the other stream
-// takes over, or to the next step. Of the stretches made between two steps shown, the
-// first and the last 10 are kept. One stretch is open at a time.
+// takes over, or to the next step. One stretch is open at a time, made in place in the
+// group it belongs to: the stretches between two steps form a group, which keeps its
+// first and last 10 and counts the rest. The group before a step recorded goes into the
+// record at once; a step of a long phase's end is held with its group until the phase
+// ends, when its last steps are recorded, and the groups of the steps held and left out
+// before them are merged into the group of the first.
 class dialogue_keeper {
 public:
+    dialogue_keeper() { std::iota(std::begin(held_), std::end(held_), std::size_t{0}); }
+
     void add(dialogue_entry::stream from, const char* bytes, std::size_t count)
     {
-        // A prompt ends where the answer to it begins, so that they stand in order; and a
-        // stretch ends where a step was taken since its first byte, so that it stands
-        // before that step. Cut here, at the next byte, a step costs the dialogue nothing.
-        if (making_ && (open().from != from || open().read_before != steps_in_run))
-            complete();
+        // A prompt ends where the answer to it begins, so that they stand in order.
+        if (open_ != nullptr && open_->from != from)
+            end_stretch();
         while (count > 0) {
-            const char* const end = line_end(bytes, count);
+            const auto* const end = static_cast<const char*>(std::memchr(bytes, '\n', count));
             const std::size_t piece = end != nullptr ? static_cast<std::size_t>(end - bytes) + 1 : count;
-            (making_ ? open() : begin(from)).text.add(bytes, piece);
+            if (open_ == nullptr) {
+                open_ = &groups_[current_].next();
+                open_->from = from;
+                open_->text.clear();
+            }
+            open_->text.add(bytes, piece);
             if (end != nullptr)
-                complete();
+                end_stretch();
             bytes += piece;
             count -= piece;
         }
     }
 
-    // Ends the stretch still open, and keeps what waits.
-    void finish()
+    // At a step, and as the run ends: the stretch open stands before what comes next.
+    void end_stretch()
     {
-        complete();
-        settle();
+        if (open_ != nullptr)
+            groups_[current_].taken();
+        open_ = nullptr;
+    }
+
+    // The stretches since the step recorded last stand before the one recorded now.
+    void place_before_step()
+    {
+        take(current_);
+        place();
+    }
+
+    // A step of a long phase past its first head_steps, held with its stretches under
+    // its number in the phase; the group held by the step tail_steps + 1 before it joins
+    // those left out.
+    void hold(long number)
+    {
+        std::size_t& slot = held_[static_cast<std::size_t>(number) % held_room];
+        take(slot);
+        std::swap(slot, current_);
+    }
+
+    // The held step `number` is recorded now. The first of the phase's last steps takes
+    // what was left out before it: the groups taken already, and the one held just before,
+    // which no later step overwrote. Every group held is taken by the phase's end.
+    void place_held(long number, bool first)
+    {
+        if (first && number - 1 > head_steps)
+            take(held_[static_cast<std::size_t>(number - 1) % held_room]);
+        take(held_[static_cast<std::size_t>(number) % held_room]);
+        place();
     }
 
 private:
     struct stretch {
         dialogue_entry::stream from = dialogue_entry::stream::out;
         text_keeper text;
-        std::size_t read_before = 0;
     };
-
-    // An entry is a few bytes: looked through here, a call to memchr would cost more than
-    // the look.
-    static const char* line_end(const char* bytes, std::size_t count)
-    {
-        if (count > 8)
-            return static_cast<const char*>(std::memchr(bytes, '\n', count));
-        for (const char* c = bytes; c != bytes + count; ++c) {
-            if (*c == '\n')
-                return c;
-        }
-        return nullptr;
-    }
-
-    // The stretch being made, filled in the keeper's next room so that ending it copies
-    // nothing; valid while making_.
-    stretch& open() { return *open_; }
-
-    stretch& begin(dialogue_entry::stream from)
-    {
-        if (recording->steps.size() != before_step_)
-            settle();
-        stretch& opened = made_.next();
-        open_ = &opened;
-        opened.from = from;
-        opened.text.clear();
-        opened.read_before = steps_in_run;
-        making_ = true;
-        return opened;
-    }
-
-    void complete()
-    {
-        if (!making_)
-            return;
-        made_.taken();
-        making_ = false;
-    }
-
-    // The stretches made since the last step shown go into the record, the first and last
-    // 10 of those before each step shown since. A phase's last steps are shown only as it
-    // ends, so the log holds enough of the last stretches to keep theirs apart.
-    void settle()
-    {
-        std::vector<std::pair<std::size_t, const stretch*>> kept; // each with its place among all
-        made_.for_each([&kept](const stretch& made, std::size_t k) { kept.emplace_back(k, &made); },
-                       [](std::size_t) {});
-        const std::vector<trace_step>& steps = recording->steps;
-        std::size_t from = 0;
-        for (std::size_t shown = before_step_; from < kept.size(); ++shown) {
-            std::size_t to = from;
-            while (to < kept.size() &&
-                   (shown >= steps.size() || kept[to].second->read_before < steps[shown].number_in_run))
-                ++to;
-            const std::size_t end = to < kept.size() ? kept[to].first : made_.count();
-            keep_group(kept, from, to, kept[from].first, end);
-            from = to;
-        }
-        made_.clear();
-        before_step_ = recording->steps.size();
-    }
-
-    // Of the stretches at places first .. end among all, those of kept[from .. to) that
-    // stand among their first or last 10, and one entry for the rest.
-    static void keep_group(const std::vector<std::pair<std::size_t, const stretch*>>& kept, std::size_t from,
-                           std::size_t to, std::size_t first, std::size_t end)
-    {
-        std::vector<dialogue_entry>& into = recording->dialogue;
-        bool gap_kept = end - first <= 2 * group_end;
-        // The gap stands where the last stretch before it stood.
-        std::size_t stamp = from < to ? kept[from].second->read_before : 0;
-        for (std::size_t at = from; at < to; ++at) {
-            const std::size_t k = kept[at].first;
-            const stretch& made = *kept[at].second;
-            if (k - first >= group_end && end - k > group_end)
-                continue;
-            if (!gap_kept && end - k <= group_end) {
-                into.push_back({dialogue_entry::stream::out, {}, stamp, 0, end - first - 2 * group_end});
-                gap_kept = true;
-            }
-            into.push_back({made.from, made.text.kept(), made.read_before, 0, 0});
-            stamp = made.read_before;
-        }
-    }
-
-    // The stretches before one step kept: the first and last group_end of them.
     static constexpr std::size_t group_end = 10;
-    // The last ones in room enough for the steps a phase shows at its end, both ends of
-    // what came before each of them, and the end of what came before the first.
-    ends_keeper<stretch, group_end, tail_steps * 2 * group_end + group_end> made_;
-    bool making_ = false; // a stretch is open in made_.next()
-    stretch* open_ = nullptr;
-    std::size_t before_step_ = 0;
+    using group = ends_keeper<stretch, group_end, group_end>;
+    static constexpr std::size_t held_room = tail_steps + 1;
+
+    // The group groups_[k] joins those waiting to be placed, and is emptied for reuse.
+    void take(std::size_t k)
+    {
+        waiting_.add_kept(groups_[k]);
+        groups_[k].clear();
+    }
+
+    // The waiting stretches go before the step recorded next, one entry for those left out.
+    void place()
+    {
+        const std::size_t before_step = recording->steps.size();
+        std::vector<dialogue_entry>& into = recording->dialogue;
+        waiting_.for_each(
+            [&](const stretch& made, std::size_t) {
+                into.push_back({made.from, made.text.kept(), before_step, 0});
+            },
+            [&](std::size_t left_out) {
+                into.push_back({dialogue_entry::stream::out, {}, before_step, left_out});
+            });
+        waiting_.clear();
+    }
+
+    // The group since the last step taken, in which the open stretch is made in place,
+    // and those held with steps, by their number in the phase: each is one of groups_,
+    // passed on by its index, never copied whole.
+    group groups_[held_room + 1];
+    std::size_t current_ = held_room;
+    std::size_t held_[held_room];
+    group waiting_;           // since the last step recorded, taken from the groups
+    stretch* open_ = nullptr; // the open stretch, in groups_[current_]
 };
 
 dialogue_keeper dialogue;
@@ -266,7 +246,8 @@ void end_dialogue_watch()
     if (output == nullptr)
         return;
     note_input();
-    dialogue.finish();
+    dialogue.end_stretch();
+    dialogue.place_before_step();
     std::cout.rdbuf(output->target());
     // What the watch holds unread stays unread: the program has ended.
     std::cin.rdbuf(input->target());
@@ -278,7 +259,20 @@ void note_input()
         input->note();
 }
 
-std::size_t steps_in_run = 0;
+void dialogue_at_step(long number)
+{
+    dialogue.end_stretch();
+    if (number > head_steps)
+        dialogue.hold(number);
+}
+
+void dialogue_before_recorded(long number, bool first)
+{
+    if (number <= head_steps)
+        dialogue.place_before_step();
+    else
+        dialogue.place_held(number, first);
+}
 
 std::size_t output_bytes = 0;
 

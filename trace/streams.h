@@ -16,8 +16,14 @@ void end_dialogue_watch();
 // Notes what standard input has handed on since the last look; a stretch open across a
 // step ends at its next byte.
 void note_input();
-// The steps taken so far in the run, which stamp each stretch of the dialogue.
-extern std::size_t steps_in_run;
+// A step is taken: the stretch of the dialogue open ends, and what came since the step
+// before stands before it. A step past the first head_steps of its phase, `number` in
+// it, is held with that dialogue until the phase ends and its last steps are recorded.
+void dialogue_at_step(long number);
+// The step `number` of its phase is recorded next: the dialogue before it goes into the
+// record first. `first` is set for the first of a phase's last steps, recorded as the
+// phase ends, which the dialogue of the steps left out before it also stands before.
+void dialogue_before_recorded(long number, bool first);
 // The bytes standard output has received so far.
 extern std::size_t output_bytes;
 inline std::size_t output_length() { return output_bytes; }

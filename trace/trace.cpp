@@ -65,7 +65,6 @@ struct taken_step {
     std::vector<early_picture> early;
     std::vector<noted_pointer> early_pointers;
     long number = 0;
-    std::size_t number_in_run = 0;
     std::size_t output_length = 0;
 };
 
@@ -295,12 +294,12 @@ bool drawn(step_kind step, structure_kind kind, bool changed)
 }
 
 // Makes the record of a step taken and gives it to every view.
-void keep(taken_step& taken_step, long left_out_before)
+void keep(taken_step& taken_step, long left_out_before, bool first_of_the_end = false)
 {
     note_input();
+    dialogue_before_recorded(taken_step.number, first_of_the_end);
     trace_step step;
     step.phase_index = record.phases.size() - 1;
-    step.number_in_run = taken_step.number_in_run;
     step.number_in_phase = taken_step.number;
     step.left_out_before = left_out_before;
     step.kind = taken_step.kind;
@@ -346,25 +345,14 @@ void close_phase()
     if (!phase_open)
         return;
     for (long n = first_unshown(); n < taken(); ++n)
-        keep(phase_steps.at(static_cast<std::size_t>(n)), n == first_unshown() ? n - head_steps : 0);
+        keep(phase_steps.at(static_cast<std::size_t>(n)), n == first_unshown() ? n - head_steps : 0,
+             n == first_unshown());
     record.phases.back().steps_taken = taken();
     record.phases.back().left_out = static_cast<long>(phase_steps.left_out());
     phase_steps.clear();
     trace_detail::next_values = &phase_steps.next().values;
     phase_open = false;
     rare_work = true;
-}
-
-// Each stretch of the dialogue stands before the first step kept that came after it.
-void place_dialogue()
-{
-    for (dialogue_entry& entry : record.dialogue)
-        entry.before_step =
-            static_cast<std::size_t>(std::partition_point(record.steps.begin(), record.steps.end(),
-                                                          [&entry](const trace_step& step) {
-                                                              return step.number_in_run <= entry.read_before;
-                                                          }) -
-                                     record.steps.begin());
 }
 
 void end_trace()
@@ -374,7 +362,6 @@ void end_trace()
         note_input();
         close_phase();
         end_dialogue_watch();
-        place_dialogue();
         const bool failed = failure_reported();
         for (const auto& view : views)
             view->run_ended(record, failed);
@@ -478,8 +465,8 @@ void trace_detail::step_taken(step_kind kind, const source_place& place, const c
         group->first->note_all(*group->first, step.state.numbers + group->second, step.state.cells);
     phase_steps.taken();
     step.number = taken();
-    step.number_in_run = ++steps_in_run;
     step.output_length = output_length();
+    dialogue_at_step(step.number);
     if (step.number <= head_steps)
         keep(step, 0);
     next_values = &phase_steps.next().values;
