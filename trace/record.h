@@ -61,6 +61,8 @@ struct named_value {
     std::string name;
     std::string value;
     bool changed = false; // of a step's value: not what the same name held at the step shown before
+
+    bool operator==(const named_value& other) const { return name == other.name && value == other.value; }
 };
 
 // A picture of one structure as it stood at a step.
@@ -79,6 +81,11 @@ struct picture_node {
     std::string value;   // a number in decimal; a cell's character as drawn (· for NUL)
     bool header = false; // the ring's header node
     std::size_t gap = 0; // when not 0, this entry stands for so many nodes left out
+
+    bool operator==(const picture_node& other) const
+    {
+        return id == other.id && value == other.value && header == other.header && gap == other.gap;
+    }
 };
 
 // A named pointer into the structure and the node it points to.
@@ -86,6 +93,11 @@ struct picture_pointer {
     std::string name;
     std::optional<std::string> target; // the node's id; none for null
     std::string place; // for a node left out in a gap: "node 170,001 of 333,334"; "not reached"
+
+    bool operator==(const picture_pointer& other) const
+    {
+        return name == other.name && target == other.target && place == other.place;
+    }
 };
 
 struct structure_picture {
@@ -96,6 +108,13 @@ struct structure_picture {
     std::vector<named_value> variables; // drawn with it, as the tagged stack's u_f
     std::size_t count = 0;              // the nodes or cells it holds, gaps included
     std::string end;                    // for a list whose links run in a circle: "… link to node 7 again"
+
+    bool operator==(const structure_picture& other) const
+    {
+        return kind == other.kind && name == other.name && nodes == other.nodes &&
+               pointers == other.pointers && variables == other.variables && count == other.count &&
+               end == other.end;
+    }
 };
 
 // A picture is shared by every step at which its structure stood unchanged.

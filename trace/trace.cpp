@@ -74,14 +74,9 @@ ends_keeper<taken_step, head_steps, tail_steps> phase_steps;
 long taken() { return static_cast<long>(phase_steps.count()); }
 bool phase_open = false; // a step with none open opens one of its own
 
-// The picture last shown of each structure, by its watch's serial, and its drawing: a
-// structure unchanged since shares it.
-struct shown_picture {
-    std::size_t serial;
-    std::string drawing;
-    shared_picture picture;
-};
-std::vector<shown_picture> shown;
+// The picture last shown of each structure, by its watch's serial: a structure unchanged
+// since shares it.
+std::vector<std::pair<std::size_t, shared_picture>> shown;
 
 const char* base_name(const char* path)
 {
@@ -175,31 +170,12 @@ std::vector<noted_pointer> pointers_of(const taken_step& step)
     return pointers;
 }
 
-// The shared picture: the one shown last of this structure, if it is drawn the same.
-// `changed` says whether it differs from that, or is the first and holds something;
-// `before` is the one shown last, if any.
-shared_picture share(std::size_t serial, structure_picture picture, bool& changed, shared_picture& before)
+// The item of `items` with the name of `item`, as it stood before; end() for none.
+template <typename Items, typename Item>
+auto same_name(Items& items, const Item& item)
 {
-    std::string drawing = drawn_picture(picture);
-    if (picture.kind == structure_kind::buffer) {
-        // A buffer's drawing leaves out its pointers: an index that moved is a change too.
-        for (const picture_pointer& p : picture.pointers)
-            ((drawing += '\n') += p.name + '@') += p.target.value_or("");
-    }
-    for (shown_picture& last : shown) {
-        if (last.serial == serial) {
-            before = last.picture;
-            changed = last.drawing != drawing;
-            if (changed)
-                last = {serial, std::move(drawing),
-                        std::make_shared<const structure_picture>(std::move(picture))};
-            return last.picture;
-        }
-    }
-    changed = picture.count > 0;
-    shown.push_back(
-        {serial, std::move(drawing), std::make_shared<const structure_picture>(std::move(picture))});
-    return shown.back().picture;
+    return std::find_if(items.begin(), items.end(),
+                        [&item](const Item& other) { return other.name == item.name; });
 }
 
 // What changed in a structure between two steps shown, decided here once for every view.
@@ -223,31 +199,27 @@ picture_changes changes_between(const structure_picture& before, const structure
         }
     }
     for (const picture_pointer& pointer : now.pointers) {
-        const auto old =
-            std::find_if(before.pointers.begin(), before.pointers.end(),
-                         [&pointer](const picture_pointer& p) { return p.name == pointer.name; });
-        if (old == before.pointers.end() || old->target != pointer.target || old->place != pointer.place)
+        if (const auto old = same_name(before.pointers, pointer);
+            old == before.pointers.end() || !(*old == pointer))
             changes.pointers.push_back(pointer.name);
     }
     for (const named_value& variable : now.variables) {
-        const auto old = std::find_if(before.variables.begin(), before.variables.end(),
-                                      [&variable](const named_value& v) { return v.name == variable.name; });
-        if (old == before.variables.end() || old->value != variable.value)
+        if (const auto old = same_name(before.variables, variable);
+            old == before.variables.end() || !(*old == variable))
             changes.variables.push_back(variable.name);
     }
     return changes;
 }
 
 // Each value that the same name did not hold at the step shown last that named it.
+std::vector<named_value> last_values;
 void mark_changed_values(std::vector<named_value>& values)
 {
-    static std::vector<named_value> last;
     for (named_value& value : values) {
-        const auto old = std::find_if(last.begin(), last.end(),
-                                      [&value](const named_value& v) { return v.name == value.name; });
-        value.changed = old == last.end() || old->value != value.value;
-        if (old == last.end())
-            last.push_back(value);
+        const auto old = same_name(last_values, value);
+        value.changed = old == last_values.end() || !(*old == value);
+        if (old == last_values.end())
+            last_values.push_back(value);
         else
             old->value = value.value;
     }
@@ -309,17 +281,25 @@ void keep(taken_step& taken_step, long left_out_before, bool first_of_the_end = 
     mark_changed_values(step.values);
     step.output_length = taken_step.output_length;
     std::vector<const structure_picture*> drawn_pictures;
+    // A structure unchanged since the step shown before shares its picture; what changed
+    // in it is decided here, once for every view.
     auto add = [&](std::size_t serial, structure_picture picture) {
-        bool changed = false;
-        shared_picture before;
-        step.structures.push_back(share(serial, std::move(picture), changed, before));
-        if (drawn(taken_step.kind, step.structures.back()->kind, changed))
-            drawn_pictures.push_back(step.structures.back().get());
-        if (before != nullptr && changed) {
-            picture_changes found = changes_between(*before, *step.structures.back());
+        auto last =
+            std::find_if(shown.begin(), shown.end(), [serial](const auto& s) { return s.first == serial; });
+        const bool first = last == shown.end();
+        const bool changed = first ? picture.count > 0 : !(*last->second == picture);
+        if (!first && changed) {
+            picture_changes found = changes_between(*last->second, picture);
             if (!found.none())
                 step.changes.push_back(std::move(found));
         }
+        if (first)
+            last = shown.insert(shown.end(), {serial, nullptr});
+        if (first || changed)
+            last->second = std::make_shared<const structure_picture>(std::move(picture));
+        step.structures.push_back(last->second);
+        if (drawn(taken_step.kind, last->second->kind, changed))
+            drawn_pictures.push_back(last->second.get());
     };
     for (taken_step::early_picture& early : taken_step.early)
         add(early.serial, std::move(early.picture));
