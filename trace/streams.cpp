@@ -71,6 +71,8 @@ public:
     void hold(long number)
     {
         std::size_t& slot = held_[static_cast<std::size_t>(number) % held_room];
+        if (groups_[slot].count() == 0 && groups_[current_].count() == 0)
+            return; // nothing read or written since the step before, nor held
         take(slot);
         std::swap(slot, current_);
     }

@@ -205,20 +205,18 @@ std::string for_a_script(const std::string& dumped)
 {
     std::string safe;
     safe.reserve(dumped.size() + dumped.size() / 16);
-    std::size_t done = 0;
-    for (std::size_t at = dumped.find_first_of("<\x7f\xc2"); at != std::string::npos;
-         at = dumped.find_first_of("<\x7f\xc2", done)) {
+    std::size_t done = 0; // what is copied of dumped
+    for (std::size_t at = 0; at < dumped.size(); ++at) {
+        const auto c = static_cast<unsigned char>(dumped[at]);
         const auto next = at + 1 < dumped.size() ? static_cast<unsigned char>(dumped[at + 1]) : 0;
-        const bool c1 = dumped[at] == '\xc2' && next >= 0x80 && next <= 0x9f;
-        if (dumped[at] == '\xc2' && !c1) { // another character of U+0080 to U+00FF
-            safe.append(dumped, done, at + 1 - done);
-            done = at + 1;
+        const bool c1 = c == 0xc2 && next >= 0x80 && next <= 0x9f;
+        if (c != '<' && c != 0x7f && !c1)
             continue;
-        }
         char escape[7];
-        std::snprintf(escape, sizeof escape, "\\u%04x", c1 ? next : static_cast<unsigned char>(dumped[at]));
+        std::snprintf(escape, sizeof escape, "\\u%04x", c1 ? next : c);
         safe.append(dumped, done, at - done) += escape;
-        done = at + (c1 ? 2 : 1);
+        at += c1 ? 1 : 0;
+        done = at + 1;
     }
     return safe.append(dumped, done, dumped.size() - done);
 }
