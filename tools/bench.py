@@ -3,14 +3,18 @@
 
 numchain takes two numbers of 10^6 and of 10^7 digits, beside bc at 10^6 digits; numring
 takes two numbers of 10^5 and of 10^6 blocks. Each run is checked, every byte and the status,
-against the model of tools/programs.py, which adds in Python's decimal arithmetic. Both
-adders then run at 10^6 once more with --trace, which must leave standard output and the
-status as they are and write a trace of a few hundred lines: numchain in at most 1.5 times
-the time and the memory, numring in at most twice the time and 1.5 times the memory; and
-with --trace-html, which must take at most 1.5 times the time and write a page under 1 MB. Last,
-numring --trace refuses 10^5 blocks, each with a key wait that a pipe skips: its time must
-stay linear, at most twice the untraced run's. Wall time is the best of five runs; peak
-memory is the child's largest resident set, as GNU time reports it.
+against the model of tools/programs.py, which adds in Python's decimal arithmetic. Wall time
+is the best of five runs; peak memory is the child's largest resident set, as GNU time
+reports it.
+
+The trace is measured against the untraced run, as the median of paired runs taken in turn:
+--trace must leave standard output and the status as they are, write a few hundred lines,
+and take at most 1.5 times the time for numchain (at 10^6 and 10^7 digits) and twice for
+numring (at 10^6 blocks), and at most 1.1 times the peak memory; --trace-json and
+--trace-html at most 0.1 above --trace, the page under 1 MB. Where valgrind is installed,
+its instruction counts at 10^5 must stay within 2.5 times the untraced run's, which no busy
+machine can blur. Last, numring --trace refuses 10^5 blocks, each with a key wait that a
+pipe skips: its time must stay linear, at most twice the untraced run's.
 
 Beside the programs stand flat array adders (bench/flat_numchain.cpp and flat_numring.cpp):
 the same dialogue in a pipe with plain arrays in place of the lists, the floor of any adder.
@@ -136,35 +140,59 @@ def bench_numring(rng, blocks, folder):
     return seconds, kb, path, programs.numring(typed)
 
 
-def bench_trace(program, path, expected):
-    """Gives (best seconds, peak KB, lines of trace) of program --trace on input_path, whose
-    status and output must be `expected`, those of the run without the option."""
-    seconds, kb, status, out, trace = measure([os.path.join(BIN, program), "--trace"], path)
-    check(f"{program} --trace", (status, out), expected)
-    return seconds, kb, trace.count(b"\n")
+def traced_against_plain(program, path, expected, option):
+    """The median over PAIRS paired runs of program with `option` over program without it
+    on path, the two run in turn; the option must leave the status and the output as they
+    are. Gives (ratio, peak KB traced over peak KB plain, what the traced run wrote on
+    standard error)."""
+    command = [os.path.join(BIN, program)]
+    _, plain_kb, _, _, _ = measure(command, path)
+    _, traced_kb, status, out, err = measure(command + [option], path)
+    check(f"{program} {option}", (status, out), expected)
+    ratios = []
+    for _ in range(PAIRS):
+        plain = seconds_to_null(command, path)
+        ratios.append(seconds_to_null(command + [option], path) / plain)
+    return statistics.median(ratios), traced_kb / plain_kb, err
 
 
-def print_trace(program, plain, traced, plain_kb, traced_kb, lines, time_target):
-    print(f"  {program + ' --trace 10^6':18}{traced:9.3f}s{traced_kb / 1024:11.1f} MB{lines:>8} lines")
-    print(f"  --trace against none: {traced / plain:.2f} times the time (target at most {time_target}: "
-          f"{verdict(traced / plain <= time_target)}), {traced_kb / plain_kb:.2f} times the memory (target at "
-          f"most 1.5: {verdict(traced_kb / plain_kb <= 1.5)}), {lines} lines (target a few hundred: "
-          f"{verdict(lines <= 500)})")
-
-
-def bench_page(program, path, expected, plain):
-    """Times program --trace-html on input_path, whose status and output must be
-    `expected`, and prints the time against `plain`, the untraced run's, and the page's
-    size."""
+def bench_traces(program, path, expected, size, time_target):
+    """Prints --trace, --trace-json and --trace-html of program on path against the plain run."""
     with tempfile.TemporaryDirectory() as folder:
-        page = os.path.join(folder, "page.html")
-        seconds, kb, status, out, _ = measure([os.path.join(BIN, program), "--trace-html=" + page], path)
-        check(f"{program} --trace-html", (status, out), expected)
-        size = os.path.getsize(page)
-    print(f"  {program + ' --trace-html':18}{seconds:9.3f}s{kb / 1024:11.1f} MB{size / 1024:>8.0f} KB page")
-    print(f"  --trace-html against none: {seconds / plain:.2f} times the time (target at most 1.5: "
-          f"{verdict(seconds / plain <= 1.5)}), a page of {size / 1024:.0f} KB (target under 1 MB: "
-          f"{verdict(size < 1 << 20)})")
+        traced, memory, trace = traced_against_plain(program, path, expected, "--trace")
+        lines = trace.count(b"\n")
+        print(f"  --trace {size}: {traced:.2f} times the time (target at most {time_target}: "
+              f"{verdict(traced <= time_target)}), {memory:.2f} times the memory (target at most 1.1: "
+              f"{verdict(memory <= 1.1)}), {lines} lines (target a few hundred: {verdict(lines <= 500)})")
+        for option in ("--trace-json", "--trace-html"):
+            file = os.path.join(folder, "trace")
+            ratio, _, _ = traced_against_plain(program, path, expected, f"{option}={file}")
+            print(f"  {option} {size}: {ratio:.2f} times the time (target at most --trace's + 0.1, "
+                  f"{traced + 0.1:.2f}: {verdict(ratio <= traced + 0.1)})", end="")
+            if option == "--trace-html":
+                page = os.path.getsize(file)
+                print(f", a page of {page / 1024:.0f} KB (target under 1 MB: {verdict(page < 1 << 20)})", end="")
+            print()
+
+
+def instructions(command, path):
+    """The instructions valgrind counts for the whole run of command on path."""
+    with open(path, "rb") as stdin:
+        report = subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null"] + command,
+                                stdin=stdin, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE).stderr
+    return int(report.decode().split("Collected : ")[1].split()[0])
+
+
+def bench_instructions(program, path):
+    """Prints program --trace's instructions on path against the plain run's, where
+    valgrind is installed."""
+    if shutil.which("valgrind") is None:
+        print("  instructions: valgrind is missing (tools/setup bench installs it)")
+        return
+    command = [os.path.join(BIN, program)]
+    plain, traced = instructions(command, path), instructions(command + ["--trace"], path)
+    print(f"  instructions at 10^5: {plain / 1e6:.1f} M untraced, {traced / 1e6:.1f} M with --trace, "
+          f"{traced / plain:.2f} times (target at most 2.5: {verdict(traced / plain <= 2.5)})")
 
 
 def bench_refusals(folder):
@@ -195,7 +223,6 @@ def main():
         print("numchain, two numbers of n digits each (best of 5)")
         a, b, t6, kb6, path6, expected6 = bench_numchain(rng, 10**6, folder)
         _, _, t7, kb7, path7, expected7 = bench_numchain(rng, 10**7, folder)
-        tt6, tkb6, lines6 = bench_trace("numchain", path6, expected6)
         tbc, kbbc = bench_bc(a, b, folder)
         print(f"  {'':18}{'time':>10}{'peak memory':>14}{'bytes/digit':>13}")
         print(f"  {'numchain 10^6':18}{t6:9.3f}s{kb6 / 1024:11.1f} MB{kb6 * 1024 / 10**6:13.1f}")
@@ -211,13 +238,15 @@ def main():
         print(f"numchain against flat_numchain (the median of {PAIRS} paired runs)")
         print_floor("numchain 10^6", against_floor("numchain", path6, expected6), 2.5)
         print_floor("numchain 10^7", against_floor("numchain", path7, expected7), 2.0)
-        print_trace("numchain", t6, tt6, kb6, tkb6, lines6, 1.5)
-        bench_page("numchain", path6, expected6, t6)
+        print(f"numchain traced against untraced (the median of {PAIRS} paired runs)")
+        bench_traces("numchain", path6, expected6, "10^6", 1.5)
+        bench_traces("numchain", path7, expected7, "10^7", 1.5)
+        _, _, _, _, path5, _ = bench_numchain(rng, 10**5, folder)
+        bench_instructions("numchain", path5)
 
         print("numring, two numbers of n blocks each (best of 5)")
-        r5, rkb5, _, _ = bench_numring(rng, 10**5, folder)
+        r5, rkb5, rpath5, _ = bench_numring(rng, 10**5, folder)
         r6, rkb6, rpath6, rexpected6 = bench_numring(rng, 10**6, folder)
-        rt6, rtkb6, rlines6 = bench_trace("numring", rpath6, rexpected6)
         print(f"  {'':18}{'time':>10}{'peak memory':>14}{'bytes/block':>13}")
         print(f"  {'numring 10^5':18}{r5:9.3f}s{rkb5 / 1024:11.1f} MB{rkb5 * 1024 / 10**5:13.1f}")
         print(f"  {'numring 10^6':18}{r6:9.3f}s{rkb6 / 1024:11.1f} MB{rkb6 * 1024 / 10**6:13.1f}")
@@ -228,8 +257,9 @@ def main():
               f"{verdict(rkb6 / rkb5 <= 10)})")
         print(f"numring against flat_numring (the median of {PAIRS} paired runs)")
         print_floor("numring 10^6", against_floor("numring", rpath6, rexpected6), 2.0)
-        print_trace("numring", r6, rt6, rkb6, rtkb6, rlines6, 2)
-        bench_page("numring", rpath6, rexpected6, r6)
+        print(f"numring traced against untraced (the median of {PAIRS} paired runs)")
+        bench_traces("numring", rpath6, rexpected6, "10^6", 2.0)
+        bench_instructions("numring", rpath5)
         plain, traced, lines = bench_refusals(folder)
         print(f"  numring --trace, 10^5 refused blocks: {traced:.3f}s against {plain:.3f}s untraced, "
               f"{traced / plain:.2f} times (target at most 2: {verdict(traced / plain <= 2)}), {lines} lines "
