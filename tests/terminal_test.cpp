@@ -17,12 +17,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -640,6 +642,82 @@ TEST(terminal, a_pasted_line_of_100000_characters_is_drawn_once_and_cheaply)
         << "bytes on the screen for the paste, its prompts and its line end";
     EXPECT_LT(used, 5000) << "milliseconds of the program's own time for the paste";
 }
+
+// With standard output a file, a pipe or a pager, what is typed at the terminal goes
+// through the editor all the same: a paste of 100,000 characters after the prompt is
+// taken whole, the editor draws the prompt and the echo on the terminal, and standard
+// output holds exactly what the same input piped in gives. Behind a pager both programs
+// set the terminal's modes, and each puts back the modes it found.
+enum class output_to { file, pipe, pager };
+
+struct output_elsewhere {
+    const char* name;
+    output_to where;
+};
+
+void PrintTo(const output_elsewhere& row, std::ostream* os) { *os << row.name; }
+
+const std::vector<output_elsewhere> outputs_elsewhere = {
+    {"a_file", output_to::file},
+    {"a_pipe", output_to::pipe},
+    {"a_pager", output_to::pager},
+};
+
+class terminal_output_elsewhere : public testing::TestWithParam<output_elsewhere> {};
+
+TEST_P(terminal_output_elsewhere, takes_a_pasted_line_whole)
+{
+    const output_elsewhere& row = GetParam();
+    const std::string sevens(100000, '7');
+    const std::string threes(100000, '3');
+    const outcome piped = run_program("numchain", sevens + "\n" + threes + "\n");
+    ASSERT_EQ(piped.status, 0);
+
+    const char* temporary = std::getenv("TMPDIR");
+    std::string file = std::string(temporary != nullptr ? temporary : "/tmp") + "/terminal_output_XXXXXX";
+    const int made = mkstemp(file.data());
+    ASSERT_GE(made, 0);
+    close(made);
+    session_setup setup;
+    switch (row.where) {
+    case output_to::file:
+        setup.output_file = file.c_str();
+        break;
+    case output_to::pipe:
+        setup.output_reader = {"/bin/sh", "-c", "exec cat > \"$0\"", file};
+        break;
+    case output_to::pager:
+        setup.output_reader = {"less", "-O" + file};
+        setup.reader_takes_the_terminal = true;
+        break;
+    }
+    terminal_session numchain("numchain", setup);
+    ASSERT_TRUE(numchain.edits_lines());
+    ASSERT_TRUE(numchain.type(sevens + "\n"));
+    ASSERT_TRUE(numchain.shows("number(B): ")) << quoted(numchain.screen, 2000);
+    ASSERT_TRUE(numchain.type(threes + "\n"));
+    if (row.where == output_to::pager) {
+        // The sum on the pager's screen: the program has read all it reads. To the end of
+        // what the pager has, then out.
+        ASSERT_TRUE(numchain.shows("A+B= ")) << quoted(numchain.screen, 2000);
+        ASSERT_TRUE(numchain.type("G"));
+        ASSERT_TRUE(numchain.shows("(END)")) << quoted(numchain.screen, 2000);
+        ASSERT_TRUE(numchain.type("q"));
+    }
+    const int status = numchain.end_status();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    std::ifstream written(file, std::ios::binary);
+    const std::string output{std::istreambuf_iterator<char>(written), std::istreambuf_iterator<char>()};
+    unlink(file.c_str());
+    EXPECT_EQ(output, piped.out) << quoted(output, 400);
+    EXPECT_EQ(numchain.occurrences("please enter number(A): "), row.where == output_to::pager ? 2 : 1)
+        << "the editor draws the prompt, and only a pager shows what standard output holds";
+    EXPECT_TRUE(same_modes(numchain.modes(), numchain.modes_at_start()));
+}
+
+INSTANTIATE_TEST_SUITE_P(table, terminal_output_elsewhere, testing::ValuesIn(outputs_elsewhere),
+                         row_name<output_elsewhere>);
 
 // A typed line is read as the same line piped in: a converter's buffer cuts it at the
 // same place, a character of several bytes in the locale's encoding arrives whole, and a
