@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -235,6 +236,14 @@ termios terminal_session::modes() const
     termios now{};
     tcgetattr(master_, &now);
     return now;
+}
+
+bool terminal_session::resize(unsigned short columns)
+{
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = columns;
+    return ioctl(master_, TIOCSWINSZ, &size) == 0;
 }
 
 bool terminal_session::awaits_key()

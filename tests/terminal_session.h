@@ -86,6 +86,10 @@ public:
     // The terminal's modes now: the program's while it runs, what it left when it ended.
     termios modes() const;
 
+    // Gives the terminal `columns` as its new width, as a window resized does: the
+    // program gets SIGWINCH. False if the terminal would not take it.
+    bool resize(unsigned short columns);
+
     // The modes the terminal had when the program started, which it must leave as it ends.
     const termios& modes_at_start() const { return modes_at_start_; }
 

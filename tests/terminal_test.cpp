@@ -232,27 +232,39 @@ TEST(terminal, a_program_found_ended_still_gives_its_status)
 // ---- Key waits ------------------------------------------------------------------------
 
 // The hint that stands after the cursor while a key is awaited: written with the cursor
-// saved and line wrap off, then the cursor restored, and afterwards erased to the line end.
+// saved and line wrap off, then the cursor restored, and afterwards erased to the line end
+// from the column where the text left the cursor, gone back to first: a terminal that
+// flows its lines anew at a change of width may have moved the cursor meanwhile.
 const std::string hint = "\x1b"
                          "7\x1b[?7l (press a key)\x1b[?7h\x1b"
                          "8";
-const std::string hint_erasure = "\x1b[K";
+const std::string erase_to_line_end = "\x1b[K";
+
+std::string hint_erasure_at(std::size_t column)
+{
+    return "\r" + (column > 0 ? "\x1b[" + std::to_string(column) + "C" : "") + erase_to_line_end;
+}
 
 struct closing_wait {
     const char* name;
     const char* program;
-    std::string typed;     // the lines typed before the wait
-    std::string last_text; // what the screen shows last before the hint
-    std::string after_key; // everything the screen gets after the key
+    std::string typed;                       // the lines typed before the wait
+    std::string last_text;                   // what the screen shows last before the hint
+    std::string after_key;                   // everything the screen gets after the key
+    std::vector<unsigned short> widths = {}; // the terminal's widths in turn, during the wait
 };
 
 void PrintTo(const closing_wait& row, std::ostream* os) { *os << row.name; }
 
 const std::vector<closing_wait> closing_waits = {
     // The hint goes, and the last line is ended, so the shell's prompt stands on its own.
-    {"result_line_is_ended", "numchain", "123456789\n1\n", "**123--", hint_erasure + "\r\n"},
-    {"line_already_ended", "numchain", "\n5\n", "A+B= 5\r\n", hint_erasure},
-    {"converter", "rpntoalg", "12+3*\n", "(1+2)*3", hint_erasure + "\r\n"},
+    {"result_line_is_ended", "numchain", "123456789\n1\n", "**123--", hint_erasure_at(9) + "\r\n"},
+    {"line_already_ended", "numchain", "\n5\n", "A+B= 5\r\n", hint_erasure_at(0)},
+    // 13 columns of the label, 13 NULs that take none, 7 of the result.
+    {"converter", "rpntoalg", "12+3*\n", "(1+2)*3", hint_erasure_at(20) + "\r\n"},
+    // Erased by where it was written, whatever the width is now: tmux, one column wide and
+    // back, left "12 (press a ke" behind the old erasure.
+    {"after_one_column_and_back", "flatrpn", "12+\n", "12", hint_erasure_at(2) + "\r\n", {1, 100}},
 };
 
 class terminal_wait : public testing::TestWithParam<closing_wait> {};
@@ -265,6 +277,8 @@ TEST_P(terminal_wait, hint_shows_while_waiting_and_is_gone_after_the_key)
     ASSERT_TRUE(session.type(row.typed));
     ASSERT_TRUE(session.shows(row.last_text + hint)) << session.screen;
     ASSERT_TRUE(session.waits_for_key());
+    for (const unsigned short width : row.widths)
+        ASSERT_TRUE(session.resize(width));
     const std::size_t before_key = session.screen.size();
     ASSERT_TRUE(session.type("x"));
     const int status = session.end_status();
@@ -319,9 +333,11 @@ TEST_P(terminal_hint, stands_only_where_it_fits_whole)
     EXPECT_EQ(WEXITSTATUS(status), 0);
     // All that the program wrote is on the screen now: after the text, the hint and its
     // erasure by the key, or neither, and the line end.
-    const std::string after_text =
-        session.screen.substr(session.screen.rfind(row.last_text) + row.last_text.size());
-    EXPECT_EQ(after_text, (row.shown ? hint + hint_erasure : "") + "\r\n") << quoted(after_text);
+    const std::size_t text_end = session.screen.rfind(row.last_text) + row.last_text.size();
+    const std::string after_text = session.screen.substr(text_end);
+    const std::size_t line_start = session.screen.rfind("\r\n", text_end) + 2;
+    EXPECT_EQ(after_text, (row.shown ? hint + hint_erasure_at(text_end - line_start) : "") + "\r\n")
+        << quoted(after_text);
 }
 
 INSTANTIATE_TEST_SUITE_P(table, terminal_hint, testing::ValuesIn(hint_rooms), row_name<hint_room>);
@@ -668,6 +684,8 @@ class terminal_output_elsewhere : public testing::TestWithParam<output_elsewhere
 TEST_P(terminal_output_elsewhere, takes_a_pasted_line_whole)
 {
     const output_elsewhere& row = GetParam();
+    if (row.where == output_to::pager && std::system("command -v less > /dev/null") != 0)
+        GTEST_SKIP() << "no less on the PATH: tools/setup test installs it";
     const std::string sevens(100000, '7');
     const std::string threes(100000, '3');
     const outcome piped = run_program("numchain", sevens + "\n" + threes + "\n");
@@ -995,11 +1013,12 @@ TEST(terminal, ctrl_z_as_the_key_wait_ends_leaves_the_modes_restored)
         ASSERT_TRUE(started_up_to_the_key(session, job, round));
         const pid_t job_group = session.foreground_group(); // led by the job's shell
         const pid_t program = child_of(job_group);
-        const int erasures = session.occurrences(hint_erasure);
+        const int erasures = session.occurrences(erase_to_line_end);
         ASSERT_TRUE(session.type("x"));
         // The hint is erased just before the modes and the handlers go back.
         const auto deadline = std::chrono::steady_clock::now() + default_patience;
-        while (session.occurrences(hint_erasure) == erasures && std::chrono::steady_clock::now() < deadline)
+        while (session.occurrences(erase_to_line_end) == erasures &&
+               std::chrono::steady_clock::now() < deadline)
             session.collect(0ms);
         // As Ctrl-Z stops the job, the program first: the interactive shell knows only the
         // job's shell, and a fg while the program is still in its handler would continue
