@@ -230,7 +230,11 @@ void connect(posix_spawn_file_actions_t& actions, int fd, connection how, const 
         posix_spawn_file_actions_addclose(&actions, fd);
         break;
     case connection::file:
-        posix_spawn_file_actions_addopen(&actions, fd, file, fd == STDIN_FILENO ? O_RDONLY : O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, fd, file,
+                                         fd == STDIN_FILENO ? O_RDONLY : O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        break;
+    case connection::appended:
+        posix_spawn_file_actions_addopen(&actions, fd, file, O_WRONLY | O_CREAT | O_APPEND, 0666);
         break;
     }
 }

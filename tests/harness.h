@@ -41,7 +41,8 @@ outcome run_program(const std::string& name, const std::string& input,
 enum class connection {
     pipe,        // the pipe that run_program feeds or drains
     closed,      // no such descriptor at all
-    file,        // the file named beside it, opened for reading or writing
+    file,        // the file named beside it, opened for reading, or for writing as `>` opens it
+    appended,    // the file named beside it, opened for writing as `>>` opens it
     unread_pipe, // a pipe whose reading end is closed before the program starts
 };
 
