@@ -430,8 +430,14 @@ bool edit_line(const std::string& prompt, std::string& line)
     sigprocmask(SIG_SETMASK, &outside_the_editor, nullptr);
     if (count < 0 && read_error != 0)
         throw stream_failure(stream_failure::direction::reading, read_error);
-    if (typed == nullptr || count <= 0)
+    if (typed == nullptr || count <= 0) {
+        // Ctrl-D leaves the prompt's line open, and where standard output goes elsewhere
+        // nothing that the program writes ends it on this terminal: the shell's prompt
+        // would follow on the same line.
+        if (!terminal_is_standard_output && !current_prompt.empty())
+            write_to_terminal("\r\n", 2);
         return false;
+    }
     line = bytes_of(typed, count);
     if (count > 1) { // the line without its line end
         HistEventW event;

@@ -439,6 +439,7 @@ struct ended_input {
     std::string typed;
     std::string screen_end; // what the screen ends with
     int status;
+    const char* output_file = nullptr; // standard output, when not the terminal
 };
 
 void PrintTo(const ended_input& row, std::ostream* os) { *os << row.name; }
@@ -452,6 +453,9 @@ const std::vector<ended_input> ended_inputs = {
     // A line that Ctrl-U has emptied is as empty as a new one.
     {"ctrl_d_on_a_line_emptied_by_ctrl_u", "numchain", "1\n23\x15\x04",
      "numchain: the input ended before both numbers were read\r\n", 1},
+    // With output elsewhere the editor ends the prompt's line itself, for the shell's prompt
+    // (its "\r\n" the terminal writes as "\r\r\n").
+    {"ctrl_d_with_output_to_a_file", "rpntoalg", "\x04", "  please enter post fix:\r\r\n", 0, "/dev/null"},
 };
 
 class terminal_end_of_input : public testing::TestWithParam<ended_input> {};
@@ -459,7 +463,9 @@ class terminal_end_of_input : public testing::TestWithParam<ended_input> {};
 TEST_P(terminal_end_of_input, ends_the_program_without_a_wait)
 {
     const ended_input& row = GetParam();
-    terminal_session session(row.program);
+    session_setup setup;
+    setup.output_file = row.output_file;
+    terminal_session session(row.program, setup);
     ASSERT_TRUE(session.edits_lines());
     ASSERT_TRUE(session.type(row.typed));
     const int status = session.end_status();
