@@ -227,6 +227,34 @@ INSTANTIATE_TEST_SUITE_P(table, out_of_memory, testing::ValuesIn(long_inputs),
                          [](const testing::TestParamInfo<long_input>& test) {
                              return std::string(test.param.program);
                          });
+
+// Memory may run out as the program starts, before its dialogue: while its standard
+// streams are made, too. The report names the program all the same. Limits from 6 to 40 MB
+// in steps of 200 kB meet that moment for each program; below them the loader fails, and
+// says so in its own words.
+class out_of_memory_at_start : public testing::TestWithParam<std::string> {};
+
+TEST_P(out_of_memory_at_start, is_reported_with_the_program_name)
+{
+    const std::string& program = GetParam();
+    int reports = 0;
+    for (rlim_t kilobytes = 6000; kilobytes <= 40000; kilobytes += 200) {
+        child_setup setup;
+        setup.address_space_from_start = kilobytes * 1024;
+        setup.under_wrapper = false;
+        const outcome run = run_program(program, sound_input(program), setup);
+        ASSERT_FALSE(run.timed_out);
+        if (run.err.find("out of memory") == std::string::npos)
+            continue;
+        ++reports;
+        EXPECT_EQ(run.err, program + ": out of memory\n") << "under " << kilobytes << " kB";
+        EXPECT_EQ(run.status, 1);
+    }
+    EXPECT_GT(reports, 0) << "no limit met the program's start";
+}
+
+INSTANTIATE_TEST_SUITE_P(table, out_of_memory_at_start, testing::ValuesIn(programs),
+                         [](const testing::TestParamInfo<std::string>& test) { return test.param; });
 #endif
 
 } // namespace

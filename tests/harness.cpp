@@ -276,6 +276,9 @@ outcome run_program(const std::string& name, const std::string& input, const chi
 
     const bool wrapped = setup.under_wrapper && first_run_of_its_kind(name, setup.arguments, input);
     std::vector<std::string> command = command_for(program_path(name), wrapped);
+    if (setup.address_space_from_start != RLIM_INFINITY)
+        command.insert(command.begin(),
+                       {"prlimit", "--as=" + std::to_string(setup.address_space_from_start), "--"});
     command.insert(command.end(), setup.arguments.begin(), setup.arguments.end());
     std::vector<char*> argv;
     argv.reserve(command.size() + 1);
