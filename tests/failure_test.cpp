@@ -80,7 +80,7 @@ outcome run_with_own_files(const std::string& program, const std::string& input,
         setup.output_file = own.c_str();
     if (setup.error == connection::file && setup.error_file == nullptr)
         setup.error_file = own.c_str();
-    const outcome run = run_program(program, input, setup);
+    outcome run = run_program(program, input, setup);
     unlink(own.c_str());
     return run;
 }

@@ -33,6 +33,7 @@ terminal_session::terminal_session(const std::string& name, const session_setup&
     argv.push_back(nullptr);
     std::vector<std::string> reader_words = setup.output_reader;
     std::vector<char*> reader_argv;
+    reader_argv.reserve(reader_words.size() + 1);
     for (std::string& word : reader_words)
         reader_argv.push_back(word.data());
     reader_argv.push_back(nullptr);

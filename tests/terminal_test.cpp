@@ -19,6 +19,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -672,6 +673,17 @@ TEST(terminal, a_pasted_line_of_100000_characters_is_drawn_once_and_cheaply)
 // set the terminal's modes, and each puts back the modes it found.
 enum class output_to { file, pipe, pager };
 
+// Whether a program of that name is in a folder of the PATH.
+bool on_the_path(const std::string& name)
+{
+    const char* path = std::getenv("PATH");
+    std::istringstream folders(path != nullptr ? path : "");
+    for (std::string folder; std::getline(folders, folder, ':');)
+        if (!folder.empty() && access((folder + "/" + name).c_str(), X_OK) == 0)
+            return true;
+    return false;
+}
+
 struct output_elsewhere {
     const char* name;
     output_to where;
@@ -690,7 +702,7 @@ class terminal_output_elsewhere : public testing::TestWithParam<output_elsewhere
 TEST_P(terminal_output_elsewhere, takes_a_pasted_line_whole)
 {
     const output_elsewhere& row = GetParam();
-    if (row.where == output_to::pager && std::system("command -v less > /dev/null") != 0)
+    if (row.where == output_to::pager && !on_the_path("less"))
         GTEST_SKIP() << "no less on the PATH: tools/setup test installs it";
     const std::string sevens(100000, '7');
     const std::string threes(100000, '3');
