@@ -69,7 +69,7 @@ struct fault_row {
     connection error = connection::pipe;
     rlim_t file_size = RLIM_INFINITY;
     std::string typed = "1\n2\n";
-    std::string before_record;
+    std::string before_record{};
 };
 
 void PrintTo(const fault_row& row, std::ostream* os) { *os << row.name; }
