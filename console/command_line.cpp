@@ -156,6 +156,8 @@ std::string refusal(const char* word, int refused)
 
 const char* program_name() { return running_name; }
 
+void name_program(const char* name) { running_name = name; }
+
 std::string quoted_argument(const std::string& argument)
 {
     std::string shown = "'";
@@ -163,6 +165,8 @@ std::string quoted_argument(const std::string& argument)
         const unsigned char code = static_cast<unsigned char>(c);
         if (c == '\\') {
             shown += "\\\\";
+        } else if (c == '\'') {
+            shown += "'\\''"; // as a shell reads it: the quote closed, a quote, a quote opened
         } else if (code >= ' ' && code < 127) {
             shown += c;
         } else {
@@ -184,8 +188,6 @@ std::string file_name_shown(const std::string& name)
 
 bool answer_command_line(int argc, char* argv[], const program_description& program)
 {
-    running_name = program.name;
-
     std::vector<option> long_options;
     std::string short_options = ":"; // ':' for a missing argument, '?' for the rest
     for (std::size_t row = 0; row < std::size(option_table); ++row) {

@@ -29,20 +29,24 @@ extern trace_mode requested_trace; // set by --trace / --step; off by default
 extern const char* requested_trace_json;
 extern const char* requested_trace_html;
 
-// The running program's name, as its messages give it.
+// The running program's name, as its messages give it: "" until named.
 const char* program_name();
+
+// Names the running program for its messages, before anything can fail.
+void name_program(const char* name);
 
 // `argument` between quotes as a message shows it: a byte that is not a printable ASCII
 // character is written as its escape, \x1b, as the trace shows characters, so that no
 // argument can drive the terminal that the message goes to; a backslash is doubled, so
-// that the escapes stay unambiguous.
+// that the escapes stay unambiguous, and a quote is written '\'' as a shell would take
+// it, so that "it's" shows as 'it'\''s' and no name can be read as ending early.
 std::string quoted_argument(const std::string& argument);
 
 // A file's name as a message shows it: as it is when it is printable ASCII without a blank,
 // quote or backslash, "page.html"; otherwise quoted as above, an empty name as ''.
 std::string file_name_shown(const std::string& name);
 
-// Reads the options in argv. Gives true when they asked a question (--help, --version)
-// whose answer now stands in std::cout, and the program should end. A usage error is
+// Reads the options in argv, `program` named by name_program already. Gives true when they asked a question
+// (--help, --version) whose answer now stands in std::cout, and the program should end. A usage error is
 // reported on standard error and ends the program with status 2 at once.
 bool answer_command_line(int argc, char* argv[], const program_description& program);

@@ -57,12 +57,17 @@ termios key_modes;
 
 // While a key is awaited, a hint stands after the cursor. It is written with the cursor
 // saved and line wrap off, so it moves nothing and cannot scroll the screen, and the
-// cursor goes back to where the text left it; erasing to the end of the line removes it.
+// cursor goes back to where the text left it. It is erased by where it was written: from
+// the column the text left the cursor in, to the end of the line. A terminal that flows
+// its lines anew when its width changes may leave the cursor elsewhere on the line (tmux,
+// after one column and back, leaves it inside the hint), so the erasure goes back to the
+// line's start and to that column first.
 const char key_hint_text[] = " (press a key)";
 char hint[160];               // the hint of the wait under way, in its escape sequences
 std::size_t hint_length = 0;  // set before the wait, so the signal handler can write it
 std::size_t hint_columns = 0; // the words of the hint
-const char hint_erasure[] = "\x1b[K";
+char hint_erasure[32];        // the hint's erasure, set with it
+std::size_t hint_erasure_length = 0;
 volatile std::sig_atomic_t hint_shown = 0;
 
 void write_to_terminal(const char* bytes, std::size_t count)
@@ -120,7 +125,7 @@ void on_signal(int signal_number)
 {
     const int saved_errno = errno;
     if (hint_shown != 0)
-        write_to_terminal(hint_erasure, sizeof hint_erasure - 1);
+        write_to_terminal(hint_erasure, hint_erasure_length);
     // A signal that ends the program ends the line of the wait too, so that what the shell
     // or make writes next stands on a line of its own.
     if (signal_number != SIGTSTP && output_column() != 0)
@@ -202,16 +207,17 @@ private:
 // Whether the hint fits whole in the columns left on the cursor's line; a hint cut short
 // at the margin would read as something else. A cursor past the last column, waiting for
 // the next character to wrap the line, has none left. A terminal that does not say its
-// width is taken to have 80 columns.
-bool hint_fits()
+// width is taken to have 80 columns. `column_in_row` gets the cursor's column.
+bool hint_fits(std::size_t& column_in_row)
 {
     winsize size{};
     const std::size_t width =
         ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col != 0 ? size.ws_col : 80;
     const std::size_t column = output_column();
-    if (column > 0 && column % width == 0)
+    column_in_row = column % width;
+    if (column > 0 && column_in_row == 0)
         return false;
-    return column % width + hint_columns <= width;
+    return column_in_row + hint_columns <= width;
 }
 
 // Shows the hint for its lifetime, at a terminal that takes escape sequences, where it
@@ -220,7 +226,7 @@ bool hint_fits()
 // the two would have the handlers erase no hint before the stop and show none after it.
 class key_hint {
 public:
-    explicit key_hint(const char* text) : shown_(made(text) && terminal_has_escapes() && hint_fits())
+    explicit key_hint(const char* text) : shown_(terminal_has_escapes() && made(text))
     {
         if (shown_) {
             const signals_held_back held;
@@ -233,23 +239,32 @@ public:
         if (shown_) {
             const signals_held_back held;
             hint_shown = 0;
-            write_to_terminal(hint_erasure, sizeof hint_erasure - 1);
+            write_to_terminal(hint_erasure, hint_erasure_length);
         }
     }
     key_hint(const key_hint&) = delete;
     key_hint& operator=(const key_hint&) = delete;
 
 private:
-    // Puts `text` in its escape sequences, for the wait and for the signal handler.
+    // Puts `text` and its erasure in their escape sequences, for the wait and for the
+    // signal handler; gives whether the hint fits.
     static bool made(const char* text)
     {
+        hint_columns = std::strlen(text);
+        std::size_t column = 0;
+        if (!hint_fits(column))
+            return false;
         const int length = std::snprintf(hint, sizeof hint,
                                          "\x1b"
                                          "7\x1b[?7l%s\x1b[?7h\x1b"
                                          "8",
                                          text);
         hint_length = std::min(static_cast<std::size_t>(std::max(length, 0)), sizeof hint - 1);
-        hint_columns = std::strlen(text);
+        const int erasure =
+            column > 0 ? std::snprintf(hint_erasure, sizeof hint_erasure, "\r\x1b[%zuC\x1b[K", column)
+                       : std::snprintf(hint_erasure, sizeof hint_erasure, "\r\x1b[K");
+        hint_erasure_length =
+            std::min(static_cast<std::size_t>(std::max(erasure, 0)), sizeof hint_erasure - 1);
         return true;
     }
 

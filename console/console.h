@@ -47,8 +47,9 @@ void getch();
 // key sent, all the bytes of a paste, or nothing when no key can be awaited.
 std::string wait_for_key(const char* hint);
 
-// At an interactive terminal the two reads below take each line from the line editor
-// (line_editor.h), and a line typed there is read as the same line piped in would be.
+// With standard input a terminal, whatever standard output is, the two reads below take
+// each line from the line editor (line_editor.h), and a line typed there is read as the
+// same line piped in would be.
 
 // Reads as std::cin.get(buffer, limit, '\n') does: at most limit - 1 characters, up to
 // but not including the line end, which stays unread; a NUL follows the last character

@@ -13,9 +13,11 @@
 #include <cwctype>
 #include <string>
 
+#include <fcntl.h>
 #include <histedit.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -34,6 +36,12 @@ volatile std::sig_atomic_t editing = 0; // a line is being edited
 
 EditLine* editor = nullptr;
 HistoryW* history_of_the_run = nullptr;
+// The terminal that standard input reads, where the editor draws: its prompt, the echo
+// of what is typed, the editing. Standard output may go elsewhere, a file or a pipe, and
+// holds exactly what the program writes.
+int terminal_fd = -1;
+FILE* terminal_stream = nullptr; // the same, for libedit
+bool terminal_is_standard_output = false;
 std::string current_prompt;
 int read_error = 0; // errno of a failed read of the terminal, for the report
 
@@ -42,7 +50,7 @@ volatile std::sig_atomic_t resized = 0;   // SIGWINCH came: the editor learns th
 
 void write_to_terminal(const char* bytes, std::size_t count)
 {
-    [[maybe_unused]] const ssize_t ignored = write(STDOUT_FILENO, bytes, count);
+    [[maybe_unused]] const ssize_t ignored = write(terminal_fd, bytes, count);
 }
 
 void install(int signal_number, void (*handler)(int))
@@ -183,7 +191,7 @@ void draw_again_in_the_new_width(EditLine* el)
     el_resize(el);
     winsize size{};
     std::size_t rows_up = 0;
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
+    if (ioctl(terminal_fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
         std::size_t columns = current_prompt.size();
         const LineInfoW* line = el_wline(el);
         for (const wchar_t* c = line->buffer; c != line->cursor; ++c)
@@ -328,14 +336,50 @@ unsigned char end_or_delete(EditLine* el, int)
 
 void restore_at_exit() { restore_terminal_modes(); }
 
+// Whether two descriptors are one terminal: the same device, however each was opened.
+bool same_terminal(int a, int b)
+{
+    struct stat first {};
+    struct stat second {};
+    return isatty(a) == 1 && isatty(b) == 1 && fstat(a, &first) == 0 && fstat(b, &second) == 0 &&
+           first.st_rdev == second.st_rdev;
+}
+
+// Opens the terminal that standard input reads, by its name, for the editor to draw on:
+// not /dev/tty, which is the controlling terminal and may be another, nor standard error,
+// which the trace may send to a file. Gives false when it cannot be opened and standard
+// output is not that terminal either.
+bool open_the_terminal()
+{
+    terminal_is_standard_output = same_terminal(STDIN_FILENO, STDOUT_FILENO);
+    const char* name = ttyname(STDIN_FILENO);
+    const int opened = name != nullptr ? open(name, O_WRONLY | O_NOCTTY | O_CLOEXEC) : -1;
+    // Above the standard streams: one of them closed stays closed.
+    terminal_fd =
+        opened > STDERR_FILENO || opened < 0 ? opened : fcntl(opened, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    if (opened >= 0 && opened <= STDERR_FILENO)
+        close(opened);
+    if (terminal_fd >= 0)
+        terminal_stream = fdopen(terminal_fd, "w");
+    if (terminal_stream == nullptr) {
+        if (terminal_fd >= 0)
+            close(terminal_fd);
+        if (!terminal_is_standard_output)
+            return false;
+        terminal_fd = STDOUT_FILENO;
+        terminal_stream = stdout;
+    }
+    return true;
+}
+
 } // namespace
 
 void start_line_editor()
 {
-    if (editor != nullptr || isatty(STDIN_FILENO) != 1 || isatty(STDOUT_FILENO) != 1 ||
-        tcgetattr(STDIN_FILENO, &found_modes) != 0)
+    if (editor != nullptr || isatty(STDIN_FILENO) != 1 || tcgetattr(STDIN_FILENO, &found_modes) != 0 ||
+        !open_the_terminal())
         return;
-    editor = el_init("listexercises", stdin, stdout, stderr);
+    editor = el_init("listexercises", stdin, terminal_stream, stderr);
     if (editor == nullptr)
         return;
     el_set(editor, EL_EDITOR, "emacs");
@@ -365,6 +409,8 @@ void start_line_editor()
 
 bool line_editor_started() { return editor != nullptr; }
 
+bool line_editor_draws_on_standard_output() { return editor != nullptr && terminal_is_standard_output; }
+
 bool edit_line(const std::string& prompt, std::string& line)
 {
     current_prompt = prompt;
@@ -384,8 +430,14 @@ bool edit_line(const std::string& prompt, std::string& line)
     sigprocmask(SIG_SETMASK, &outside_the_editor, nullptr);
     if (count < 0 && read_error != 0)
         throw stream_failure(stream_failure::direction::reading, read_error);
-    if (typed == nullptr || count <= 0)
+    if (typed == nullptr || count <= 0) {
+        // Ctrl-D leaves the prompt's line open, and where standard output goes elsewhere
+        // nothing that the program writes ends it on this terminal: the shell's prompt
+        // would follow on the same line.
+        if (!terminal_is_standard_output && !current_prompt.empty())
+            write_to_terminal("\r\n", 2);
         return false;
+    }
     line = bytes_of(typed, count);
     if (count > 1) { // the line without its line end
         HistEventW event;

@@ -11,18 +11,27 @@
 // Ctrl-C and the other signals that end it, and Ctrl-Z, after which `fg` brings back the
 // terminal's dialogue modes, the prompt and the line typed so far.
 //
-// The editor reads the terminal only. Standard input from a pipe or a file never reaches
-// it: there every byte, NUL, CR and bytes above 127 included, is read as it comes.
+// The editor reads the terminal only, whatever standard output is: it draws on the
+// terminal that standard input reads, opened by its name, so that with output to a file,
+// a pipe or a pager a typed line is whole too, and standard output holds exactly what the
+// program writes. Standard input from a pipe or a file never reaches it: there every
+// byte, NUL, CR and bytes above 127 included, is read as it comes.
 #pragma once
 
 #include <string>
 
-// Takes over the terminal for the dialogue, when standard input and standard output are
-// both terminals; does nothing otherwise, and nothing after the first call.
+// Takes over the terminal for the dialogue, when standard input is a terminal; does
+// nothing otherwise, and nothing after the first call.
 void start_line_editor();
 
 // Whether lines are read through the editor.
 bool line_editor_started();
+
+// Whether the editor draws where standard output writes, the same terminal: then the
+// text of the line before a read is drawn by the editor, as its prompt, and by nothing
+// else. Otherwise standard output takes all that the program writes, and the editor draws
+// the prompt on its own terminal.
+bool line_editor_draws_on_standard_output();
 
 // Reads one line typed after `prompt`, the text that stands on the line before the
 // cursor: the editor draws it again when it must (after Ctrl-Z and fg). Gives the line

@@ -33,6 +33,8 @@ void start_line_editor() {}
 
 bool line_editor_started() { return false; }
 
+bool line_editor_draws_on_standard_output() { return false; }
+
 bool edit_line(const std::string&, std::string&) { return false; }
 
 void discard_typed_ahead() {}

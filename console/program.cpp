@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -75,8 +76,11 @@ void (*report_coming)() = nullptr; // set by before_each_report
 // status, 2 for a usage error, is given before anything is written.
 void check_streams_at_exit()
 {
-    if (output_abandoned())
+    if (output_abandoned()) {
+        if (output_lost) // reported as the trace's record went out, after main had returned
+            std::_Exit(1);
         return;
+    }
     try {
         end_output_line();
     } catch (...) {
@@ -90,6 +94,12 @@ void check_streams_at_exit()
 
 void start_program(int argc, char* argv[], const program_description& program)
 {
+    // The name first: setting up the streams may run out of memory, and the report names
+    // the program.
+    name_program(program.name);
+    // A write past the limit on a file's size (ulimit -f) fails with EFBIG, reported as any
+    // failed write, instead of ending the program by SIGXFSZ with the output cut short.
+    std::signal(SIGXFSZ, SIG_IGN);
     install_standard_streams();
     std::atexit(check_streams_at_exit);
     if (answer_command_line(argc, argv, program))

@@ -11,6 +11,7 @@
 #include <iostream>
 #include <streambuf>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <langinfo.h>
@@ -40,11 +41,14 @@ constexpr std::size_t block_size = 1 << 16;
 // every byte goes out as it is.
 //
 // At a terminal the buffer also counts the columns that the current line takes, for the
-// key wait's hint, and keeps its text, for the line editor to draw as the prompt.
+// key wait's hint, and keeps its text, for the line editor to draw as the prompt. When
+// standard input alone is a terminal, it keeps that text too, as the terminal would show
+// it, for the editor's prompt there.
 class output_buffer : public std::streambuf {
 public:
-    output_buffer(bool filter_controls, bool utf8)
-        : block_(block_size), filter_controls_(filter_controls), utf8_(utf8)
+    output_buffer(bool filter_controls, bool utf8, bool keep_open_line)
+        : block_(block_size), filter_controls_(filter_controls), utf8_(utf8),
+          follow_open_line_(keep_open_line && !filter_controls)
     {
         setp(block_.data(), block_.data() + block_.size());
     }
@@ -59,7 +63,7 @@ public:
 
     bool line_open() const { return last_byte_ != '\n' && last_byte_ != no_byte_yet; }
 
-    std::size_t column() const { return column_; }
+    std::size_t column() const { return filter_controls_ ? column_ : 0; }
 
     // The terminal echoed a typed line, line end included.
     void echoed_line()
@@ -75,8 +79,15 @@ public:
     // draws all of it again from the first column. A text too long to be a prompt, wider
     // than the terminal or longer than any prompt, is written as it is and its line
     // ended, and the editor starts on a line of its own.
+    //
+    // When the editor draws elsewhere, standard output takes all of it as written, and the
+    // editor draws the open line on its own terminal.
     std::string prompt_for_editor()
     {
+        if (!line_editor_draws_on_standard_output()) {
+            write_block();
+            return open_line_too_long_ ? std::string() : open_line_;
+        }
         char* const first = pbase();
         const std::size_t n = static_cast<std::size_t>(pptr() - first);
         setp(block_.data(), block_.data() + block_.size());
@@ -132,6 +143,8 @@ protected:
             write_block(); // a long text goes out in one write, not copied block by block
             write_all(bytes, n);
             last_byte_ = static_cast<unsigned char>(bytes[n - 1]);
+            if (follow_open_line_)
+                follow_open_line(bytes, n);
         } else {
             for (std::size_t k = 0; k < n; ++k)
                 sputc(bytes[k]);
@@ -157,6 +170,26 @@ private:
             return;
         last_byte_ = static_cast<unsigned char>(first[n - 1]);
         write_all(first, filter_controls_ ? filter(first, n) : n);
+        if (follow_open_line_)
+            follow_open_line(first, n);
+    }
+
+    // Keeps the open line of bytes that went out unfiltered, as a terminal shows it: the
+    // text after the last line end, filtered in a copy.
+    void follow_open_line(const char* bytes, std::size_t n)
+    {
+        const std::size_t line_end = std::string_view(bytes, n).rfind('\n');
+        std::size_t first = 0;
+        if (line_end != std::string_view::npos) {
+            keep_in_open_line('\n');
+            first = line_end + 1;
+        }
+        if (n - first > longest_prompt) {
+            open_line_too_long_ = true;
+            return;
+        }
+        std::string tail(bytes + first, n - first);
+        filter(tail.data(), tail.size());
     }
 
     // Replaces the control characters of bytes[0..n) in place, a C1 control of two bytes
@@ -246,8 +279,10 @@ private:
     std::vector<char> block_;
     const bool filter_controls_;
     const bool utf8_;
+    const bool follow_open_line_; // the text goes out unfiltered, and the editor needs its open line
     int last_byte_ = no_byte_yet;
-    // At a terminal only: the last byte shown, the columns of the open line and its text.
+    // At a terminal, and for the editor's prompt: the last byte shown, the columns of the
+    // open line and its text.
     unsigned char last_shown_ = 0;
     std::size_t column_ = 0;
     std::string open_line_;
@@ -338,8 +373,9 @@ void install_standard_streams()
     std::setlocale(LC_CTYPE, "");
     utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
     const bool output_to_terminal = isatty(STDOUT_FILENO) == 1;
-    output = new output_buffer(output_to_terminal, utf8);
-    input = new input_buffer(output, output_to_terminal && isatty(STDIN_FILENO) == 1 ? output : nullptr);
+    const bool input_from_terminal = isatty(STDIN_FILENO) == 1;
+    output = new output_buffer(output_to_terminal, utf8, input_from_terminal);
+    input = new input_buffer(output, input_from_terminal ? output : nullptr);
     std::cin.rdbuf(input);
     std::cin.tie(nullptr); // the input buffer writes what std::cout holds when it must
     std::cout.rdbuf(output);

@@ -90,6 +90,9 @@ const std::vector<misuse> misuses = {
     {"control_byte_as_a_short_option", {"-\x9b"}, "invalid option -- '\\x9b'"},
     {"control_bytes_in_a_long_option", {"--\x1b[2J"}, "unrecognized option '--\\x1b[2J'"},
     {"backslash_in_an_operand", {"a\\x1b"}, "extra operand 'a\\\\x1b'"},
+    // A quote as a shell writes one inside quotes: 'it' and more cannot be read.
+    {"quote_in_an_operand", {"it's"}, "extra operand 'it'\\''s'"},
+    {"quotes_in_a_long_option", {"--'x'"}, "unrecognized option '--'\\''x'\\'''"},
     {"trace_file_not_named", {"--trace-html"}, "option '--trace-html' requires an argument"},
 };
 

@@ -6,9 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -51,6 +57,34 @@ child_setup output(connection how, const char* file = nullptr, bool ignore_sigpi
     return setup;
 }
 
+// Standard output a file made for the run, no more than `bytes` long (ulimit -f).
+child_setup output_limited(rlim_t bytes)
+{
+    child_setup setup;
+    setup.output = connection::file;
+    setup.file_size = bytes;
+    return setup;
+}
+
+// Runs `program` as `setup` says, a stream connected to a file that it does not name
+// written to a file of its own, made for the run and removed after it.
+outcome run_with_own_files(const std::string& program, const std::string& input, child_setup setup)
+{
+    const char* temporary = std::getenv("TMPDIR");
+    std::string own = std::string(temporary != nullptr ? temporary : "/tmp") + "/failure_XXXXXX";
+    const int made = mkstemp(own.data());
+    if (made < 0)
+        throw std::runtime_error(std::string("mkstemp: ") + std::strerror(errno));
+    close(made);
+    if (setup.output == connection::file && setup.output_file == nullptr)
+        setup.output_file = own.c_str();
+    if (setup.error == connection::file && setup.error_file == nullptr)
+        setup.error_file = own.c_str();
+    outcome run = run_program(program, input, setup);
+    unlink(own.c_str());
+    return run;
+}
+
 const std::vector<fault> faults = {
     // A failed read is not the end of input.
     {"input_a_directory", input(connection::file, "/"), false, "cannot read standard input: Is a directory\n",
@@ -62,6 +96,9 @@ const std::vector<fault> faults = {
      "cannot write standard output: No space left on device\n", 1},
     {"output_closed", output(connection::closed), true, "cannot write standard output: Bad file descriptor\n",
      1},
+    // Past ulimit -f a write fails, as on a full disk; no SIGXFSZ ends the program.
+    {"output_over_the_file_size_limit", output_limited(10), true,
+     "cannot write standard output: File too large\n", 1},
     {"output_pipe_broken_with_sigpipe_ignored", output(connection::unread_pipe, nullptr, true), true,
      "cannot write standard output: Broken pipe\n", 1},
     // As filters do, a program whose reader has gone dies of SIGPIPE, and says nothing.
@@ -73,7 +110,7 @@ class failing_stream : public testing::TestWithParam<std::tuple<std::string, fau
 TEST_P(failing_stream, is_reported_on_one_line_with_its_reason)
 {
     const auto& [program, row] = GetParam();
-    const outcome run = run_program(program, row.with_input ? sound_input(program) : "", row.setup);
+    const outcome run = run_with_own_files(program, row.with_input ? sound_input(program) : "", row.setup);
     EXPECT_FALSE(run.timed_out);
     EXPECT_EQ(run.status, row.status);
     EXPECT_EQ(run.err, row.error.empty() ? "" : program + ": " + row.error);
@@ -104,8 +141,16 @@ struct lost_trace {
 
 void PrintTo(const lost_trace& row, std::ostream* os) { *os << row.name; }
 
+child_setup traced_with_error_limited(rlim_t bytes)
+{
+    child_setup setup = traced_with_error(connection::file);
+    setup.file_size = bytes;
+    return setup;
+}
+
 const std::vector<lost_trace> lost_traces = {
     {"error_full", traced_with_error(connection::file, "/dev/full")},
+    {"error_over_the_file_size_limit", traced_with_error_limited(100)},
     {"error_closed", traced_with_error(connection::closed)},
     {"error_reader_gone", traced_with_error(connection::unread_pipe)},
 };
@@ -116,7 +161,7 @@ TEST_P(lost_trace_run, keeps_the_result_and_exits_1)
 {
     const auto& [program, row] = GetParam();
     const outcome plain = run_program(program, sound_input(program));
-    const outcome run = run_program(program, sound_input(program), row.setup);
+    const outcome run = run_with_own_files(program, sound_input(program), row.setup);
     EXPECT_FALSE(run.timed_out);
     EXPECT_EQ(run.out, plain.out);
     EXPECT_EQ(run.status, 1);
@@ -182,6 +227,34 @@ INSTANTIATE_TEST_SUITE_P(table, out_of_memory, testing::ValuesIn(long_inputs),
                          [](const testing::TestParamInfo<long_input>& test) {
                              return std::string(test.param.program);
                          });
+
+// Memory may run out as the program starts, before its dialogue: while its standard
+// streams are made, too. The report names the program all the same. Limits from 6 to 40 MB
+// in steps of 200 kB meet that moment for each program; below them the loader fails, and
+// says so in its own words.
+class out_of_memory_at_start : public testing::TestWithParam<std::string> {};
+
+TEST_P(out_of_memory_at_start, is_reported_with_the_program_name)
+{
+    const std::string& program = GetParam();
+    int reports = 0;
+    for (rlim_t kilobytes = 6000; kilobytes <= 40000; kilobytes += 200) {
+        child_setup setup;
+        setup.address_space_from_start = kilobytes * 1024;
+        setup.under_wrapper = false;
+        const outcome run = run_program(program, sound_input(program), setup);
+        ASSERT_FALSE(run.timed_out);
+        if (run.err.find("out of memory") == std::string::npos)
+            continue;
+        ++reports;
+        EXPECT_EQ(run.err, program + ": out of memory\n") << "under " << kilobytes << " kB";
+        EXPECT_EQ(run.status, 1);
+    }
+    EXPECT_GT(reports, 0) << "no limit met the program's start";
+}
+
+INSTANTIATE_TEST_SUITE_P(table, out_of_memory_at_start, testing::ValuesIn(programs),
+                         [](const testing::TestParamInfo<std::string>& test) { return test.param; });
 #endif
 
 } // namespace

@@ -230,7 +230,11 @@ void connect(posix_spawn_file_actions_t& actions, int fd, connection how, const 
         posix_spawn_file_actions_addclose(&actions, fd);
         break;
     case connection::file:
-        posix_spawn_file_actions_addopen(&actions, fd, file, fd == STDIN_FILENO ? O_RDONLY : O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, fd, file,
+                                         fd == STDIN_FILENO ? O_RDONLY : O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        break;
+    case connection::appended:
+        posix_spawn_file_actions_addopen(&actions, fd, file, O_WRONLY | O_CREAT | O_APPEND, 0666);
         break;
     }
 }
@@ -272,6 +276,9 @@ outcome run_program(const std::string& name, const std::string& input, const chi
 
     const bool wrapped = setup.under_wrapper && first_run_of_its_kind(name, setup.arguments, input);
     std::vector<std::string> command = command_for(program_path(name), wrapped);
+    if (setup.address_space_from_start != RLIM_INFINITY)
+        command.insert(command.begin(),
+                       {"prlimit", "--as=" + std::to_string(setup.address_space_from_start), "--"});
     command.insert(command.end(), setup.arguments.begin(), setup.arguments.end());
     std::vector<char*> argv;
     argv.reserve(command.size() + 1);

@@ -41,7 +41,8 @@ outcome run_program(const std::string& name, const std::string& input,
 enum class connection {
     pipe,        // the pipe that run_program feeds or drains
     closed,      // no such descriptor at all
-    file,        // the file named beside it, opened for reading or writing
+    file,        // the file named beside it, opened for reading, or for writing as `>` opens it
+    appended,    // the file named beside it, opened for writing as `>>` opens it
     unread_pipe, // a pipe whose reading end is closed before the program starts
 };
 
@@ -57,7 +58,10 @@ struct child_setup {
     bool ignore_sigpipe = false;          // otherwise SIGPIPE takes its default action in the child
     rlim_t address_space = RLIM_INFINITY; // RLIMIT_AS, set before the first byte of input
     rlim_t file_size = RLIM_INFINITY;     // RLIMIT_FSIZE in bytes (ulimit -f), set as RLIMIT_AS is
-    bool under_wrapper = true;            // false: never under RUN_UNDER
+    // RLIMIT_AS from the program's first instruction on (ulimit -v), set by prlimit(1),
+    // which starts it
+    rlim_t address_space_from_start = RLIM_INFINITY;
+    bool under_wrapper = true; // false: never under RUN_UNDER
 };
 
 outcome run_program(const std::string& name, const std::string& input, const child_setup& setup,

@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,8 +31,17 @@ terminal_session::terminal_session(const std::string& name, const session_setup&
     for (std::string& word : words)
         argv.push_back(word.data());
     argv.push_back(nullptr);
+    std::vector<std::string> reader_words = setup.output_reader;
+    std::vector<char*> reader_argv;
+    reader_argv.reserve(reader_words.size() + 1);
+    for (std::string& word : reader_words)
+        reader_argv.push_back(word.data());
+    reader_argv.push_back(nullptr);
     int input[2] = {-1, -1};
     if (setup.piped_input && pipe(input) != 0)
+        return;
+    int output[2] = {-1, -1};
+    if (!setup.output_reader.empty() && pipe(output) != 0)
         return;
     winsize size{};
     size.ws_row = 24;
@@ -57,6 +67,32 @@ terminal_session::terminal_session(const std::string& name, const session_setup&
             close(input[0]);
             close(input[1]);
         }
+        if (setup.output_file != nullptr && setup.output_reader.empty()) {
+            const int file = open(setup.output_file, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(file, STDOUT_FILENO);
+            close(file);
+        }
+        if (!setup.output_reader.empty()) {
+            if (fork() == 0) {
+                dup2(output[1], STDOUT_FILENO);
+                close(output[0]);
+                close(output[1]);
+                const auto deadline = std::chrono::steady_clock::now() + default_patience;
+                termios modes{};
+                while (setup.reader_takes_the_terminal && tcgetattr(STDIN_FILENO, &modes) == 0 &&
+                       (modes.c_lflag & ICANON) != 0 && std::chrono::steady_clock::now() < deadline)
+                    usleep(1000);
+                execv(argv[0], argv.data());
+                _exit(127);
+            }
+            dup2(output[0], STDIN_FILENO);
+            close(output[0]);
+            close(output[1]);
+            setenv("LESSHISTFILE", "-", 1); // a pager keeps no history of the test's keys
+            unsetenv("LESS");
+            execvp(reader_argv[0], reader_argv.data());
+            _exit(127);
+        }
         if (setup.interactive_shell) {
             setenv("PS1", "$ ", 1);
             setenv("HISTFILE", "/dev/null", 1); // the sessions' commands stay out of history
@@ -70,6 +106,10 @@ terminal_session::terminal_session(const std::string& name, const session_setup&
             execv(argv[0], argv.data());
         }
         _exit(127);
+    }
+    if (!setup.output_reader.empty()) {
+        close(output[0]);
+        close(output[1]);
     }
     if (setup.piped_input) {
         close(input[0]);
@@ -199,6 +239,14 @@ termios terminal_session::modes() const
     return now;
 }
 
+bool terminal_session::resize(unsigned short columns)
+{
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = columns;
+    return ioctl(master_, TIOCSWINSZ, &size) == 0;
+}
+
 bool terminal_session::awaits_key()
 {
     const auto deadline = std::chrono::steady_clock::now() + default_patience;
@@ -223,7 +271,7 @@ pid_t terminal_session::program() const
 {
     if (setup_.interactive_shell)
         return foreground_group();
-    if (setup_.shell_reads_after)
+    if (setup_.shell_reads_after || !setup_.output_reader.empty())
         return child_of(child_);
     return child_;
 }
@@ -245,6 +293,21 @@ bool terminal_session::sleeps_in(bool (*waiting)(long number, long first_argumen
         std::this_thread::sleep_for(1ms);
     }
     return false;
+}
+
+bool terminal_session::edits_lines()
+{
+    if (!setup_.reader_takes_the_terminal)
+        return awaits_key();
+    // The program is started by the pager's process, once the pager has the terminal.
+    const auto deadline = std::chrono::steady_clock::now() + default_patience;
+    while (program() <= 0) {
+        if (std::chrono::steady_clock::now() > deadline || !running())
+            return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    // The editor waits for the bytes of a line in ppoll, as nothing else in the programs does.
+    return sleeps_in([](long number, long) { return number == SYS_ppoll; });
 }
 
 bool terminal_session::waits_for_key()

@@ -22,6 +22,16 @@ struct session_setup {
     // from the terminal and writes it back as "left:[...]": whatever the program left
     // unread reaches the shell so.
     bool shell_reads_after = false;
+    // Standard output a file of this name, written anew; or with `output_reader`, a pipe
+    // to that command, which runs in the terminal with the program as its child, as a
+    // shell runs `program | less`, and keeps what it reads in this file: {"less", "-O" +
+    // file} while it shows it, or a `cat` behind a redirection.
+    const char* output_file = nullptr;
+    std::vector<std::string> output_reader;
+    // The program starts once the reader has taken the terminal out of canonical mode, as
+    // a pager does: so each sets its modes over the other's, in that order, and puts back
+    // the modes it found.
+    bool reader_takes_the_terminal = false;
     // The program's command line after its name; not given to the shell's start.
     std::vector<std::string> arguments;
     // The locale the program runs in, as LC_ALL; left as the test's own when not given.
@@ -76,6 +86,10 @@ public:
     // The terminal's modes now: the program's while it runs, what it left when it ended.
     termios modes() const;
 
+    // Gives the terminal `columns` as its new width, as a window resized does: the
+    // program gets SIGWINCH. False if the terminal would not take it.
+    bool resize(unsigned short columns);
+
     // The modes the terminal had when the program started, which it must leave as it ends.
     const termios& modes_at_start() const { return modes_at_start_; }
 
@@ -100,8 +114,9 @@ public:
 
     // Waits until the line editor has taken the terminal, so that keys typed from now on
     // reach it as keys: what is typed earlier meets the terminal's own line discipline,
-    // which echoes it and turns a Ctrl-D into a NUL byte.
-    bool edits_lines() { return awaits_key(); }
+    // which echoes it and turns a Ctrl-D into a NUL byte. Behind a pager, whose modes the
+    // terminal has already, until the editor waits for the bytes of a line.
+    bool edits_lines();
 
     // The process group in the terminal's foreground: under an interactive shell, the
     // job that runs the program while it runs.

@@ -17,12 +17,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -230,27 +233,39 @@ TEST(terminal, a_program_found_ended_still_gives_its_status)
 // ---- Key waits ------------------------------------------------------------------------
 
 // The hint that stands after the cursor while a key is awaited: written with the cursor
-// saved and line wrap off, then the cursor restored, and afterwards erased to the line end.
+// saved and line wrap off, then the cursor restored, and afterwards erased to the line end
+// from the column where the text left the cursor, gone back to first: a terminal that
+// flows its lines anew at a change of width may have moved the cursor meanwhile.
 const std::string hint = "\x1b"
                          "7\x1b[?7l (press a key)\x1b[?7h\x1b"
                          "8";
-const std::string hint_erasure = "\x1b[K";
+const std::string erase_to_line_end = "\x1b[K";
+
+std::string hint_erasure_at(std::size_t column)
+{
+    return "\r" + (column > 0 ? "\x1b[" + std::to_string(column) + "C" : "") + erase_to_line_end;
+}
 
 struct closing_wait {
     const char* name;
     const char* program;
-    std::string typed;     // the lines typed before the wait
-    std::string last_text; // what the screen shows last before the hint
-    std::string after_key; // everything the screen gets after the key
+    std::string typed;                       // the lines typed before the wait
+    std::string last_text;                   // what the screen shows last before the hint
+    std::string after_key;                   // everything the screen gets after the key
+    std::vector<unsigned short> widths = {}; // the terminal's widths in turn, during the wait
 };
 
 void PrintTo(const closing_wait& row, std::ostream* os) { *os << row.name; }
 
 const std::vector<closing_wait> closing_waits = {
     // The hint goes, and the last line is ended, so the shell's prompt stands on its own.
-    {"result_line_is_ended", "numchain", "123456789\n1\n", "**123--", hint_erasure + "\r\n"},
-    {"line_already_ended", "numchain", "\n5\n", "A+B= 5\r\n", hint_erasure},
-    {"converter", "rpntoalg", "12+3*\n", "(1+2)*3", hint_erasure + "\r\n"},
+    {"result_line_is_ended", "numchain", "123456789\n1\n", "**123--", hint_erasure_at(9) + "\r\n"},
+    {"line_already_ended", "numchain", "\n5\n", "A+B= 5\r\n", hint_erasure_at(0)},
+    // 13 columns of the label, 13 NULs that take none, 7 of the result.
+    {"converter", "rpntoalg", "12+3*\n", "(1+2)*3", hint_erasure_at(20) + "\r\n"},
+    // Erased by where it was written, whatever the width is now: tmux, one column wide and
+    // back, left "12 (press a ke" behind the old erasure.
+    {"after_one_column_and_back", "flatrpn", "12+\n", "12", hint_erasure_at(2) + "\r\n", {1, 100}},
 };
 
 class terminal_wait : public testing::TestWithParam<closing_wait> {};
@@ -263,6 +278,8 @@ TEST_P(terminal_wait, hint_shows_while_waiting_and_is_gone_after_the_key)
     ASSERT_TRUE(session.type(row.typed));
     ASSERT_TRUE(session.shows(row.last_text + hint)) << session.screen;
     ASSERT_TRUE(session.waits_for_key());
+    for (const unsigned short width : row.widths)
+        ASSERT_TRUE(session.resize(width));
     const std::size_t before_key = session.screen.size();
     ASSERT_TRUE(session.type("x"));
     const int status = session.end_status();
@@ -317,9 +334,11 @@ TEST_P(terminal_hint, stands_only_where_it_fits_whole)
     EXPECT_EQ(WEXITSTATUS(status), 0);
     // All that the program wrote is on the screen now: after the text, the hint and its
     // erasure by the key, or neither, and the line end.
-    const std::string after_text =
-        session.screen.substr(session.screen.rfind(row.last_text) + row.last_text.size());
-    EXPECT_EQ(after_text, (row.shown ? hint + hint_erasure : "") + "\r\n") << quoted(after_text);
+    const std::size_t text_end = session.screen.rfind(row.last_text) + row.last_text.size();
+    const std::string after_text = session.screen.substr(text_end);
+    const std::size_t line_start = session.screen.rfind("\r\n", text_end) + 2;
+    EXPECT_EQ(after_text, (row.shown ? hint + hint_erasure_at(text_end - line_start) : "") + "\r\n")
+        << quoted(after_text);
 }
 
 INSTANTIATE_TEST_SUITE_P(table, terminal_hint, testing::ValuesIn(hint_rooms), row_name<hint_room>);
@@ -421,6 +440,7 @@ struct ended_input {
     std::string typed;
     std::string screen_end; // what the screen ends with
     int status;
+    const char* output_file = nullptr; // standard output, when not the terminal
 };
 
 void PrintTo(const ended_input& row, std::ostream* os) { *os << row.name; }
@@ -434,6 +454,9 @@ const std::vector<ended_input> ended_inputs = {
     // A line that Ctrl-U has emptied is as empty as a new one.
     {"ctrl_d_on_a_line_emptied_by_ctrl_u", "numchain", "1\n23\x15\x04",
      "numchain: the input ended before both numbers were read\r\n", 1},
+    // With output elsewhere the editor ends the prompt's line itself, for the shell's prompt
+    // (its "\r\n" the terminal writes as "\r\r\n").
+    {"ctrl_d_with_output_to_a_file", "rpntoalg", "\x04", "  please enter post fix:\r\r\n", 0, "/dev/null"},
 };
 
 class terminal_end_of_input : public testing::TestWithParam<ended_input> {};
@@ -441,7 +464,9 @@ class terminal_end_of_input : public testing::TestWithParam<ended_input> {};
 TEST_P(terminal_end_of_input, ends_the_program_without_a_wait)
 {
     const ended_input& row = GetParam();
-    terminal_session session(row.program);
+    session_setup setup;
+    setup.output_file = row.output_file;
+    terminal_session session(row.program, setup);
     ASSERT_TRUE(session.edits_lines());
     ASSERT_TRUE(session.type(row.typed));
     const int status = session.end_status();
@@ -640,6 +665,95 @@ TEST(terminal, a_pasted_line_of_100000_characters_is_drawn_once_and_cheaply)
         << "bytes on the screen for the paste, its prompts and its line end";
     EXPECT_LT(used, 5000) << "milliseconds of the program's own time for the paste";
 }
+
+// With standard output a file, a pipe or a pager, what is typed at the terminal goes
+// through the editor all the same: a paste of 100,000 characters after the prompt is
+// taken whole, the editor draws the prompt and the echo on the terminal, and standard
+// output holds exactly what the same input piped in gives. Behind a pager both programs
+// set the terminal's modes, and each puts back the modes it found.
+enum class output_to { file, pipe, pager };
+
+// Whether a program of that name is in a folder of the PATH.
+bool on_the_path(const std::string& name)
+{
+    const char* path = std::getenv("PATH");
+    std::istringstream folders(path != nullptr ? path : "");
+    for (std::string folder; std::getline(folders, folder, ':');)
+        if (!folder.empty() && access((folder + "/" + name).c_str(), X_OK) == 0)
+            return true;
+    return false;
+}
+
+struct output_elsewhere {
+    const char* name;
+    output_to where;
+};
+
+void PrintTo(const output_elsewhere& row, std::ostream* os) { *os << row.name; }
+
+const std::vector<output_elsewhere> outputs_elsewhere = {
+    {"a_file", output_to::file},
+    {"a_pipe", output_to::pipe},
+    {"a_pager", output_to::pager},
+};
+
+class terminal_output_elsewhere : public testing::TestWithParam<output_elsewhere> {};
+
+TEST_P(terminal_output_elsewhere, takes_a_pasted_line_whole)
+{
+    const output_elsewhere& row = GetParam();
+    if (row.where == output_to::pager && !on_the_path("less"))
+        GTEST_SKIP() << "no less on the PATH: tools/setup test installs it";
+    const std::string sevens(100000, '7');
+    const std::string threes(100000, '3');
+    const outcome piped = run_program("numchain", sevens + "\n" + threes + "\n");
+    ASSERT_EQ(piped.status, 0);
+
+    const char* temporary = std::getenv("TMPDIR");
+    std::string file = std::string(temporary != nullptr ? temporary : "/tmp") + "/terminal_output_XXXXXX";
+    const int made = mkstemp(file.data());
+    ASSERT_GE(made, 0);
+    close(made);
+    session_setup setup;
+    switch (row.where) {
+    case output_to::file:
+        setup.output_file = file.c_str();
+        break;
+    case output_to::pipe:
+        setup.output_reader = {"/bin/sh", "-c", "exec cat > \"$0\"", file};
+        break;
+    case output_to::pager:
+        setup.output_reader = {"less", "-O" + file};
+        setup.reader_takes_the_terminal = true;
+        break;
+    }
+    terminal_session numchain("numchain", setup);
+    ASSERT_TRUE(numchain.edits_lines());
+    ASSERT_TRUE(numchain.type(sevens + "\n"));
+    ASSERT_TRUE(numchain.shows("number(B): ")) << quoted(numchain.screen, 2000);
+    ASSERT_TRUE(numchain.type(threes + "\n"));
+    if (row.where == output_to::pager) {
+        // The sum on the pager's screen: the program has read all it reads. To the end of
+        // what the pager has, then out.
+        ASSERT_TRUE(numchain.shows("A+B= ")) << quoted(numchain.screen, 2000);
+        ASSERT_TRUE(numchain.type("G"));
+        ASSERT_TRUE(numchain.shows("(END)")) << quoted(numchain.screen, 2000);
+        ASSERT_TRUE(numchain.type("q"));
+    }
+    const int status = numchain.end_status();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    std::ifstream written(file, std::ios::binary);
+    const std::string output{std::istreambuf_iterator<char>(written), std::istreambuf_iterator<char>()};
+    unlink(file.c_str());
+    EXPECT_EQ(output, piped.out) << quoted(output, 400);
+    EXPECT_EQ(numchain.occurrences("please enter number(A): "), row.where == output_to::pager ? 2 : 1)
+        << "the editor draws the prompt, and only a pager shows what standard output holds";
+    EXPECT_TRUE(same_modes(numchain.modes(), numchain.modes_at_start()));
+}
+
+INSTANTIATE_TEST_SUITE_P(table, terminal_output_elsewhere, testing::ValuesIn(outputs_elsewhere),
+                         row_name<output_elsewhere>);
 
 // A typed line is read as the same line piped in: a converter's buffer cuts it at the
 // same place, a character of several bytes in the locale's encoding arrives whole, and a
@@ -917,11 +1031,12 @@ TEST(terminal, ctrl_z_as_the_key_wait_ends_leaves_the_modes_restored)
         ASSERT_TRUE(started_up_to_the_key(session, job, round));
         const pid_t job_group = session.foreground_group(); // led by the job's shell
         const pid_t program = child_of(job_group);
-        const int erasures = session.occurrences(hint_erasure);
+        const int erasures = session.occurrences(erase_to_line_end);
         ASSERT_TRUE(session.type("x"));
         // The hint is erased just before the modes and the handlers go back.
         const auto deadline = std::chrono::steady_clock::now() + default_patience;
-        while (session.occurrences(hint_erasure) == erasures && std::chrono::steady_clock::now() < deadline)
+        while (session.occurrences(erase_to_line_end) == erasures &&
+               std::chrono::steady_clock::now() < deadline)
             session.collect(0ms);
         // As Ctrl-Z stops the job, the program first: the interactive shell knows only the
         // job's shell, and a fg while the program is still in its handler would continue

@@ -1,6 +1,7 @@
 // The files of --trace-json and --trace-html when something goes wrong: a standard stream
 // closed, the file size limit, a FIFO whose reader goes or never came, one file named
-// twice, a link, a name that would drive the terminal or cannot be shown whole. Each row
+// twice, a link, a file that a standard stream writes already, a name that would drive
+// the terminal or be misread, or cannot be shown whole. Each row
 // runs numchain in a folder of its own, where FILE stands as the row sets it up, and says
 // the status, all of standard error, and what FILE holds afterwards. No row leaves a
 // temporary file behind.
@@ -49,6 +50,10 @@ enum class after {
     json,     // the whole record as JSON
     page,     // the whole page
     fifo,     // still the FIFO
+    // The record after what a standard stream wrote: FILE is the file or the pipe behind
+    // standard output or error. What that stream holds is `before_record`, what the stream
+    // writes in a run with FILE a file of its own, then that file's record, whole.
+    record_after_stream,
 };
 
 struct fault_row {
@@ -64,6 +69,7 @@ struct fault_row {
     connection error = connection::pipe;
     rlim_t file_size = RLIM_INFINITY;
     std::string typed = "1\n2\n";
+    std::string before_record{};
 };
 
 void PrintTo(const fault_row& row, std::ostream* os) { *os << row.name; }
@@ -148,6 +154,54 @@ const std::vector<fault_row> fault_rows = {
      "numchain: no/FILE: No such file or directory\n",
      after::nothing,
      ""},
+    // A file that a standard stream writes takes the record through that stream, after
+    // all it wrote: appended to (>>), written from its start (>), the trace or a message
+    // on standard error, and "-" for standard output. Nothing is opened or made anew.
+    {"standard_output_appended_to",
+     {"--trace-json=/dev/stdout"},
+     before::old_file,
+     0,
+     "",
+     after::record_after_stream,
+     "",
+     connection::pipe,
+     connection::appended,
+     connection::pipe,
+     RLIM_INFINITY,
+     "1\n2\n",
+     old_record},
+    {"standard_output_written_anew",
+     {"--trace-json=/dev/stdout"},
+     before::old_file,
+     0,
+     "",
+     after::record_after_stream,
+     "",
+     connection::pipe,
+     connection::file},
+    {"standard_error_with_the_trace",
+     {"--trace", "--trace-json=/dev/stderr"},
+     before::old_file,
+     0,
+     "",
+     after::record_after_stream,
+     sum,
+     connection::pipe,
+     connection::pipe,
+     connection::file},
+    {"standard_error_with_a_message",
+     {"--trace-json=/dev/stderr"},
+     before::nothing,
+     1,
+     "",
+     after::record_after_stream,
+     "\n  please enter number(A): \n  please enter number(B): ",
+     connection::pipe,
+     connection::pipe,
+     connection::file,
+     RLIM_INFINITY,
+     "12\n"},
+    {"dash_for_standard_output", {"--trace-json=-"}, before::nothing, 0, "", after::record_after_stream},
     // Of an option given twice, the last FILE counts; the first is never made.
     {"option_given_twice",
      {"--trace-json=first.json", "--trace-json=FILE"},
@@ -191,6 +245,13 @@ const std::vector<fault_row> fault_rows = {
      before::nothing,
      2,
      "numchain: '/x/none/a\\x0anumchain: all good': No such file or directory\n",
+     after::nothing,
+     ""},
+    {"name_with_a_quote",
+     {"--trace-json=/x/none/it's"},
+     before::nothing,
+     2,
+     "numchain: '/x/none/it'\\''s': No such file or directory\n",
      after::nothing,
      ""},
     {"empty_name",
@@ -326,6 +387,8 @@ TEST_P(trace_file_fault, leaves_file_whole_or_as_it_was)
     setup.input = row.input;
     setup.output = row.output;
     setup.error = row.error;
+    setup.output_file = file.c_str();
+    setup.error_file = file.c_str();
     setup.file_size = row.file_size;
     const outcome run = run_program("numchain", row.typed, setup);
     if (reading.joinable()) {
@@ -337,7 +400,11 @@ TEST_P(trace_file_fault, leaves_file_whole_or_as_it_was)
     ASSERT_FALSE(run.timed_out);
     EXPECT_EQ(run.status, row.status);
     EXPECT_EQ(run.err, with_file(row.err, file));
-    EXPECT_EQ(run.out, row.out) << "standard output as without the option";
+    const bool record_on_standard_output = row.file_after == after::record_after_stream &&
+                                           row.output == connection::pipe && row.error == connection::pipe;
+    if (!record_on_standard_output) {
+        EXPECT_EQ(run.out, row.out) << "standard output as without the option";
+    }
 
     // A FIFO is not read: its open would wait for a writer.
     const std::string held = row.file_after == after::fifo ? "" : contents_of(holder);
@@ -361,8 +428,21 @@ TEST_P(trace_file_fault, leaves_file_whole_or_as_it_was)
     case after::fifo:
         EXPECT_TRUE(fs::is_fifo(file));
         break;
+    case after::record_after_stream: {
+        child_setup own_file;
+        for (const std::string& argument : row.arguments)
+            own_file.arguments.push_back(argument.rfind("--trace-json=", 0) == 0 ? "--trace-json=../own.json"
+                                                                                 : argument);
+        const outcome apart = run_program("numchain", row.typed, own_file);
+        const std::string record = contents_of("../own.json");
+        ASSERT_EQ(record.rfind("{\"format\":", 0), 0U) << quoted(record);
+        const std::string& stream_text = row.error == connection::file ? apart.err : apart.out;
+        EXPECT_EQ(record_on_standard_output ? run.out : held, row.before_record + stream_text + record);
+        break;
     }
-    if (row.file_after == after::json || row.file_after == after::page || row.file_after == after::old_file) {
+    }
+    if (row.file_after == after::json || row.file_after == after::page || row.file_after == after::old_file ||
+        (row.file_after == after::record_after_stream && !record_on_standard_output)) {
         // An old file keeps its mode, 0640; a new one has 0666 less the umask, 022.
         const fs::perms old_mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
         const fs::perms expected =

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -70,17 +71,22 @@ int make_temporary_beside(const std::string& beside, std::string& made)
     return away_from_standard_streams(mkostemp(made.data(), O_CLOEXEC));
 }
 
-// Whether `file` is what standard output or standard error already writes: such a file is
-// written in place, as a replacement would take it from under that stream.
-bool written_by_a_standard_stream(const struct stat& file)
+// The standard stream, STDOUT_FILENO or STDERR_FILENO, that writes `file` already, or -1.
+// Such a file takes the record through that stream, as its next bytes: a file opened
+// anew would write over what the stream wrote, and a replacement would take the file
+// from under it.
+int standard_stream_writing(const struct stat& file)
 {
     for (const int fd : {STDOUT_FILENO, STDERR_FILENO}) {
         struct stat stream {};
         if (fstat(fd, &stream) == 0 && stream.st_dev == file.st_dev && stream.st_ino == file.st_ino)
-            return true;
+            return fd;
     }
-    return false;
+    return -1;
 }
+
+// "-" names standard output, as GNU tools take it.
+bool names_standard_output(const std::string& name) { return name == "-"; }
 
 // Gives 0, or errno of the write that failed.
 int write_all(int fd, const std::string& text)
@@ -96,28 +102,106 @@ int write_all(int fd, const std::string& text)
     return 0;
 }
 
+// Writes out what std::cout holds when `fd` is standard output, so that the record comes
+// after it; what goes to standard error is written as it comes. Gives false when that
+// fails: the failure is reported as any failed write of standard output, and no record
+// follows output that was cut short.
+bool what_the_stream_holds_written(int fd)
+{
+    if (fd != STDOUT_FILENO)
+        return true;
+    try {
+        std::cout.flush();
+    } catch (...) {
+        report_failure();
+        mark_output_lost();
+        return false;
+    }
+    return !output_abandoned();
+}
+
 // While one stands, the signals that end a program by default wait, so that none leaves
-// a temporary file behind.
+// a temporary file behind. The one who replaces the file asks, at the last instant before
+// the rename, whether one came: then the old file stays and the signal ends the program
+// as the guard goes. One that comes as the rename is made finds the run done, and is let
+// go: the new file stands, and the program ends with its own status.
 class ending_signals_held_back {
 public:
     ending_signals_held_back()
     {
-        sigset_t held;
-        sigemptyset(&held);
-        for (const int signal_number : {SIGHUP, SIGINT, SIGQUIT, SIGTERM})
-            sigaddset(&held, signal_number);
-        sigprocmask(SIG_BLOCK, &held, &before_);
+        sigemptyset(&held_);
+        for (const int signal_number : ending_signals)
+            sigaddset(&held_, signal_number);
+        sigprocmask(SIG_BLOCK, &held_, &before_);
+        sigpending(&pending_before_);
     }
     ~ending_signals_held_back() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
     ending_signals_held_back(const ending_signals_held_back&) = delete;
     ending_signals_held_back& operator=(const ending_signals_held_back&) = delete;
 
+    // Whether one came meanwhile that will end the program once let through: an ignored
+    // one (nohup) would be dropped then.
+    bool one_came() const
+    {
+        sigset_t pending;
+        sigpending(&pending);
+        for (const int signal_number : ending_signals) {
+            struct sigaction action {};
+            sigaction(signal_number, nullptr, &action);
+            if (came(pending, signal_number) && action.sa_handler != SIG_IGN)
+                return true;
+        }
+        return false;
+    }
+
+    // Takes back each one that came meanwhile. A signal that the caller held back already
+    // is the caller's, here as in one_came.
+    void let_go() const
+    {
+        sigset_t pending;
+        sigpending(&pending);
+        for (const int signal_number : ending_signals) {
+            if (!came(pending, signal_number))
+                continue;
+            sigset_t one;
+            sigemptyset(&one);
+            sigaddset(&one, signal_number);
+            const timespec no_wait{0, 0};
+            sigtimedwait(&one, nullptr, &no_wait);
+        }
+    }
+
 private:
+    static constexpr int ending_signals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
+
+    bool came(const sigset_t& pending, int signal_number) const
+    {
+        return sigismember(&pending, signal_number) == 1 &&
+               sigismember(&pending_before_, signal_number) == 0 && sigismember(&before_, signal_number) == 0;
+    }
+
+    sigset_t held_{};
     sigset_t before_{};
+    sigset_t pending_before_{};
 };
 
+// Makes the rename itself last, as far as the system lets a program ask: a folder is
+// synced as a file is. Some file systems cannot sync a folder; the new file stands all
+// the same, so that is not a failure of the run.
+void sync_folder_of(const std::string& path)
+{
+    const std::string folder = folder_of(path);
+    const int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    fsync(fd);
+    close(fd);
+}
+
 // Writes `text` into a new file beside `replaced` and renames it over `replaced`. Gives 0,
-// or errno of the step that failed, the new file removed.
+// or errno of the step that failed, the new file removed. The new file is on the disk
+// before its name is, so that after a crash too `replaced` is the old file or the new one
+// whole. A signal that ends the program, come before the rename, leaves the old file.
 int replace_whole(const std::string& replaced, mode_t mode, const std::string& text)
 {
     const ending_signals_held_back held;
@@ -126,13 +210,23 @@ int replace_whole(const std::string& replaced, mode_t mode, const std::string& t
     if (fd < 0)
         return errno;
     int error = fchmod(fd, mode) == 0 ? write_all(fd, text) : errno;
+    if (error == 0 && fsync(fd) != 0)
+        error = errno;
     if (close(fd) != 0 && error == 0)
         error = errno;
+    if (error == 0 && held.one_came()) {
+        unlink(temporary.c_str());
+        return 0; // the signal ends the program as `held` goes
+    }
     if (error == 0 && rename(temporary.c_str(), replaced.c_str()) != 0)
         error = errno;
-    if (error != 0)
+    if (error != 0) {
         unlink(temporary.c_str());
-    return error;
+        return error;
+    }
+    held.let_go();
+    sync_folder_of(replaced);
+    return 0;
 }
 
 // What tells one file from another: its device and inode, or for a name not there yet,
@@ -153,7 +247,7 @@ struct file_identity {
 file_identity identity_of(const char* name)
 {
     struct stat file {};
-    if (stat(name, &file) == 0)
+    if (names_standard_output(name) ? fstat(STDOUT_FILENO, &file) == 0 : stat(name, &file) == 0)
         return {true, file.st_dev, file.st_ino, ""};
     std::string path = name;
     if (follow_links(path) != 0)
@@ -168,13 +262,18 @@ file_identity identity_of(const char* name)
 
 trace_file::trace_file(const char* name) : name_(name)
 {
+    if (names_standard_output(name_)) {
+        standard_stream_ = STDOUT_FILENO;
+        return;
+    }
     struct stat file {};
     const bool there = stat(name, &file) == 0;
     if (!there && errno != ENOENT)
         refuse(name_, std::strerror(errno));
+    if (there && (standard_stream_ = standard_stream_writing(file)) >= 0)
+        return;
     // A name that cannot be a file's, "" or one ending in a slash, is left for open to refuse.
-    const bool replaceable = there ? S_ISREG(file.st_mode) && !written_by_a_standard_stream(file)
-                                   : !name_.empty() && name_.back() != '/';
+    const bool replaceable = there ? S_ISREG(file.st_mode) : !name_.empty() && name_.back() != '/';
     if (!replaceable) {
         const bool fifo = there && S_ISFIFO(file.st_mode);
         // A FIFO is opened without waiting, which fails at once if no process reads it.
@@ -222,7 +321,11 @@ bool trace_file::write_whole(const std::string& text, bool report_failure)
 {
     const write_signals_held_off held;
     int error = 0;
-    if (replaced_.empty()) {
+    if (standard_stream_ >= 0) {
+        if (!what_the_stream_holds_written(standard_stream_))
+            return false;
+        error = write_all(standard_stream_, text);
+    } else if (replaced_.empty()) {
         error = write_all(descriptor_, text);
         if (close(descriptor_) != 0 && error == 0)
             error = errno;
