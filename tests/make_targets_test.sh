@@ -10,7 +10,7 @@
 #
 #   tests/make_targets_test.sh
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 2
 
 # The builds that the rows find made: the first time, configuring and building speak.
 make build tested-build >/dev/null 2>&1 || { echo "make build tested-build failed" >&2; exit 1; }
@@ -28,7 +28,7 @@ failures=0
 for row in "${rows[@]}"; do
   IFS='|' read -r input arguments owed allowed <<<"$row"
   # shellcheck disable=SC2086 # the arguments are words
-  said="$(printf "$input" | make $arguments 2>&1)"
+  said="$(printf '%b' "$input" | make $arguments 2>&1)"
   status=$?
   stray="$(grep -vE "${allowed:-^\$^}" <<<"$said" | grep -v '^$')"
   if [ "$status" -ne "$owed" ]; then

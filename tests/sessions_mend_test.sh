@@ -42,8 +42,10 @@ command="$(sed -n '/this pastes the new runs:$/{n;s/^  //;p;q}' <<<"$said")"
 echo "printed: $command"
 mended="$(bash -c "$command" 2>&1)" || fail "the printed command failed: $mended"
 said="$(check)" || fail "the check still fails after the printed command: $said"
-grep -q '^The first group is appended at `numchain\.cpp:[0-9]*`:$' "$pages/moved.md" &&
-  ! grep -q 'numchain\.cpp:50\b' "$pages/moved.md" || fail "the prose still names the line that moved: $(cat "$pages/moved.md")"
+if ! grep -q '^The first group is appended at `numchain\.cpp:[0-9]*`:$' "$pages/moved.md" ||
+  grep -q 'numchain\.cpp:50\b' "$pages/moved.md"; then
+  fail "the prose still names the line that moved: $(cat "$pages/moved.md")"
+fi
 
 # A name in the prose of a line that no run shows fails the check, and --update cannot
 # mend it: it says where it is.
