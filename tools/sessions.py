@@ -137,11 +137,10 @@ def process(path, bin_dir, update):
     differing = 0
     moved = {}
     shown = set()
-    found = blocks(lines)
-    for first, end in reversed(found):
+    for first, end in reversed(blocks(lines)):
         old = lines[first:end]
         new = regenerate(old, bin_dir)
-        for line in new:
+        for line in new:  # the lines the prose may name, as the programs now have them
             shown.update(CODE_LINE.findall(line))
         if new == old:
             continue
@@ -166,7 +165,7 @@ def process(path, bin_dir, update):
             if name not in shown:
                 unshown += 1
                 print(f"sessions: {path}:{k + 1}: `{name}` names a line of code that no run on the page shows", file=sys.stderr)
-    if update and (differing or moved):
+    if update and differing:
         path.write_text("\n".join(lines), encoding="utf-8")
     return differing, unshown
 
@@ -220,6 +219,7 @@ def main():
         print("sessions: name in the prose only lines that a run on the page shows", file=sys.stderr)
     if (differing and not args.update) or unshown:
         sys.exit(1)
+
 
 if __name__ == "__main__":
     main()
