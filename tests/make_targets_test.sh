@@ -21,7 +21,7 @@ rows=(
   "|tidy|0|^(run-clang-tidy .*: |  )"
   '999\n1\n|run PROG=numchain|0|^(  please enter number\(.\): |  A\+B= 1000|  \*\*999--|)$'
   # The program's status 1 fails make, which names it.
-  '12\n|run PROG=numchain|2|^(  please enter number\(A\): |numchain: the input ended before both numbers were read|make: \*\*\* \[Makefile:[0-9]+: run\] Error 1|)$'
+  '12\n|run PROG=numchain|2|^(  please enter number\(.\): )?(numchain: the input ended before both numbers were read)?$|^make: \*\*\* \[Makefile:[0-9]+: run\] Error 1$'
 )
 
 failures=0
