@@ -69,16 +69,14 @@ setup:
 # The programs alone need CMake, a compiler, libedit and nlohmann/json, nothing else.
 build:
 	@tools/setup build >&2
-	@cmake --preset release >&2
-	@cmake --build --preset release >&2
+	@tools/quiet-build release
 
-# Status 1 (the input ended early, or a stream failed) is not made a make error too: the
-# program has said why on standard error already.
+# A program that fails fails make too, which names its status ("Error 1"), so that a
+# script sees it.
 run:
 	@tools/setup build >&2
-	@cmake --preset release >&2
-	@cmake --build --preset release --target $(PROG) >&2
-	@./build/release/bin/$(PROG) $(ARGS) || { status=$$?; [ $$status -eq 1 ] || exit $$status; }
+	@tools/quiet-build release --target $(PROG)
+	@./build/release/bin/$(PROG) $(ARGS)
 
 # The programs and the answers to the guide's exercises, in a build that needs no more
 # than the programs do; then the answers' test.
@@ -96,8 +94,7 @@ uninstall:
 # The optimised build with its test suites, which check and fuzz both start from.
 tested-build:
 	@tools/setup test >&2
-	@cmake --preset default >&2
-	@cmake --build --preset default >&2
+	@tools/quiet-build default
 
 check: tested-build
 	@tools/run-logged build/check.log ctest --preset check
@@ -112,8 +109,7 @@ test:
 # that AFL++ runs.
 fuzz: tested-build
 	@tools/setup fuzz >&2
-	@cmake --preset fuzz >&2
-	@cmake --build --preset fuzz >&2
+	@tools/quiet-build fuzz
 	@python3 tests/fuzz/fuzz.py $(SECONDS)
 
 # The playground's page is timed in headless Chromium against the native programs.
@@ -123,10 +119,12 @@ bench: build playground
 	/usr/bin/python3 tools/bench_playground.py build/playground/playground.html build/release/bin
 
 # The plain build's compile commands tell clang-tidy how each source is compiled; the
-# project's own sources only, on every core.
+# project's own sources only, on every core. What it writes goes to a log; a finding is
+# shown whole.
 tidy: tested-build
 	@tools/setup tidy >&2
-	run-clang-tidy -p build/default -quiet -j $(CMAKE_BUILD_PARALLEL_LEVEL) '/(adders|console|converters|stack|trace|trace/page|tests|docs/answers|bench)/[^/]*\.cpp$$'
+	@tools/run-logged build/tidy.log run-clang-tidy -p build/default -quiet -j $(CMAKE_BUILD_PARALLEL_LEVEL) \
+	  '/(adders|console|converters|stack|trace|trace/page|tests|docs/answers|bench)/[^/]*\.cpp$$'
 
 man: build
 	@tools/setup man >&2
@@ -135,8 +133,7 @@ man: build
 # The programs compiled to WebAssembly by emscripten, in one page.
 playground:
 	@tools/setup playground >&2
-	@cmake --preset playground >&2
-	@cmake --build --preset playground >&2
+	@tools/quiet-build playground
 	@echo build/playground/playground.html >&2
 
 package:

@@ -91,7 +91,16 @@ void show_help(const program_description& program)
     std::cout << " 2  if the command line was wrong, or a trace's FILE could not be opened.\n";
 }
 
-void show_version() { std::cout << running_name << " (" PROJECT_NAME ") " PROJECT_VERSION "\n"; }
+// In the form GNU's tools give it: the version, the copyright as LICENSE holds it, the
+// licence by name, and that there is no warranty.
+void show_version()
+{
+    std::cout << running_name << " (" PROJECT_NAME ") " PROJECT_VERSION "\n"
+              << "Copyright (C) 2026 The " PROJECT_NAME " authors.\n"
+                 "License MIT: <https://opensource.org/license/mit>.\n"
+                 "This is free software: you are free to change and redistribute it.\n"
+                 "There is NO WARRANTY, to the extent permitted by law.\n";
+}
 
 // Writes one line to standard error; what is written there cannot be helped if it fails.
 void complain(const std::string& line)

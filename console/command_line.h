@@ -1,7 +1,7 @@
 // The command line that every program shares: GNU-style options, parsed in one place.
 //
 //   -h, --help   what the program does, how to run it, its options and exit statuses
-//   --version    one line: the program, the project and its version
+//   --version    the program, the project and its version, the copyright and the licence
 //   --trace, --step, --trace-json=FILE, --trace-html=FILE   the trace (trace/)
 //
 // Anything else, an operand included, is a usage error: a message on standard error and

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -51,11 +52,28 @@ TEST_P(command_line, help_says_how_to_run_it_and_ends)
     }
 }
 
-TEST_P(command_line, version_is_one_line_with_the_project_and_its_version)
+// LICENSE's copyright line, as --version writes it: "(C)", and a full stop.
+std::string copyright_of_the_licence()
+{
+    std::ifstream licence(SOURCE_DIR "/LICENSE");
+    const std::string prefix = "Copyright (c) ";
+    for (std::string line; std::getline(licence, line);)
+        if (line.rfind(prefix, 0) == 0)
+            return "Copyright (C) " + line.substr(prefix.size()) + ".\n";
+    ADD_FAILURE() << "no copyright line in " SOURCE_DIR "/LICENSE";
+    return "";
+}
+
+TEST_P(command_line, version_gives_the_version_the_copyright_and_the_licence)
 {
     const std::string& program = GetParam();
     const outcome run = run_with(program, {"--version"});
-    expect_outcome(program, typed, run, program + " (" PROJECT_NAME ") " PROJECT_VERSION "\n", 0);
+    expect_outcome(program, typed, run,
+                   program + " (" PROJECT_NAME ") " PROJECT_VERSION "\n" + copyright_of_the_licence() +
+                       "License MIT: <https://opensource.org/license/mit>.\n"
+                       "This is free software: you are free to change and redistribute it.\n"
+                       "There is NO WARRANTY, to the extent permitted by law.\n",
+                   0);
 }
 
 struct misuse {

@@ -19,8 +19,18 @@ if it had one. Output must be text that a page can show: a NUL or another contro
 character in it is an error, so a command pipes such output through tr, as in
 `| tr '\\0' '.'`.
 
-    sessions.py [--bin DIR] [--learn DIR] FILE...            fails, with a diff, if any block differs
-    sessions.py [--bin DIR] [--learn DIR] --update FILE...   rewrites the blocks with what the runs write
+The prose may name a line of a program's code as a trace names it, in backticks:
+`numchain.cpp:57`, or `numchain.cpp:73-75` for three lines. Each such name must be one
+that a run on the same page shows, so that a change to the code that moves the lines
+fails the check; --update, as it pastes a run whose lines moved, moves the names in the
+prose with them.
+
+    sessions.py [--bin DIR] [--learn DIR] [FILE...]            fails, with a diff, if any block differs,
+                                                               and prints the command that mends them
+    sessions.py [--bin DIR] [--learn DIR] --update [FILE...]   rewrites the blocks with what the runs write
+
+Without FILEs, the four pages that the test suite checks: README.md, docs/guide.md,
+docs/answers.md and docs/development.md.
 """
 
 import argparse
@@ -28,6 +38,7 @@ import difflib
 import os
 import pathlib
 import re
+import shlex
 import subprocess
 import sys
 
@@ -35,6 +46,9 @@ MARKER = "<!-- run -->"
 FENCE = re.compile(r"^(```+|~~~+)")
 TOP = pathlib.Path(__file__).resolve().parent.parent
 PRINTABLE = re.compile(r"[^\x00-\x08\x0b-\x1f\x7f]*")
+# A line of code as a trace names it, and as the prose names it, in backticks.
+CODE_LINE = re.compile(r"\b[a-z_]+\.(?:cpp|h):[0-9]+(?:-[0-9]+)?\b")
+NAMED_LINE = re.compile(r"`([a-z_]+\.(?:cpp|h):[0-9]+(?:-[0-9]+)?)`")
 
 
 class GuideError(Exception):
@@ -100,30 +114,84 @@ def regenerate(block, bin_dir):
     return fresh
 
 
+def moved_lines(old, new):
+    """What each line of code named in the run `old` is named in `new`, for the lines that
+    say the same but for those names."""
+    def bare(lines):
+        return [CODE_LINE.sub("", line) for line in lines]
+    moved = {}
+    matcher = difflib.SequenceMatcher(None, bare(old), bare(new), autojunk=False)
+    for tag, old_first, old_end, new_first, _ in matcher.get_opcodes():
+        if tag != "equal":
+            continue
+        for k in range(old_end - old_first):
+            for was, now in zip(CODE_LINE.findall(old[old_first + k]), CODE_LINE.findall(new[new_first + k])):
+                moved.setdefault(was, now)
+    return moved
+
+
 def process(path, bin_dir, update):
-    """Checks or rewrites one file; gives the number of blocks that differ."""
+    """Checks or rewrites one file; gives the number of blocks that differ and the
+    number of names of lines of code in its prose that none of its runs shows."""
     lines = path.read_text(encoding="utf-8").split("\n")
     differing = 0
+    moved = {}
+    shown = set()
     for first, end in reversed(blocks(lines)):
         old = lines[first:end]
         new = regenerate(old, bin_dir)
+        for line in new:  # the lines the prose may name, as the programs now have them
+            shown.update(CODE_LINE.findall(line))
         if new == old:
             continue
         differing += 1
         if update:
+            moved.update(moved_lines(old, new))
             lines[first:end] = new
         else:
             sys.stdout.writelines(difflib.unified_diff(
                 [line + "\n" for line in old], [line + "\n" for line in new],
                 f"{path}:{first + 1} (as pasted)", "(as the programs write it now)"))
+    inside = set()
+    for first, end in blocks(lines):
+        inside.update(range(first, end))
+    unshown = 0
+    for k, line in enumerate(lines):
+        if k in inside:
+            continue
+        if update:
+            line = lines[k] = NAMED_LINE.sub(lambda name: f"`{moved.get(name.group(1), name.group(1))}`", line)
+        for name in NAMED_LINE.findall(line):
+            if name not in shown:
+                unshown += 1
+                print(f"sessions: {path}:{k + 1}: `{name}` names a line of code that no run on the page shows", file=sys.stderr)
     if update and differing:
         path.write_text("\n".join(lines), encoding="utf-8")
-    return differing
+    return differing, unshown
+
+
+def mending_command(args):
+    """The command line that rewrites every file this run compared, as it can be typed in
+    the current folder."""
+    def shown(path):
+        path = path.resolve()
+        try:
+            return str(path.relative_to(pathlib.Path.cwd()))
+        except ValueError:
+            return str(path)
+    words = ["python3", shown(pathlib.Path(__file__)), "--bin", shown(args.bin)]
+    if args.learn:
+        words += ["--learn", shown(args.learn)]
+    words.append("--update")
+    words += [shown(path) for path in args.files]
+    return " ".join(shlex.quote(word) for word in words)
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("files", nargs="*", type=pathlib.Path, default=[TOP / "docs" / "guide.md", TOP / "docs" / "answers.md"])
+    pages = [TOP / "README.md", TOP / "docs" / "guide.md", TOP / "docs" / "answers.md", TOP / "docs" / "development.md"]
+    parser.add_argument("files", nargs="*", type=pathlib.Path, default=pages,
+                        help="the pages (default: the README, the guide, its answers and docs/development.md)")
     parser.add_argument("--bin", type=pathlib.Path, default=TOP / "build" / "default" / "bin",
                         help="the folder of the built programs (default: build/default/bin)")
     parser.add_argument("--learn", type=pathlib.Path,
@@ -134,18 +202,22 @@ def main():
     learning_build = args.learn.resolve() if args.learn else None
     if not (args.bin / "numchain").is_file():
         sys.exit(f"sessions: no built programs in {args.bin}; build first")
-    differing = 0
+    differing = unshown = 0
     for path in args.files:
         try:
-            count = process(path, args.bin.resolve(), args.update)
+            count, names = process(path, args.bin.resolve(), args.update)
         except GuideError as error:
             sys.exit(f"sessions: {path}: {error}")
         if count:
             verb = "rewritten" if args.update else "differ from what the programs write now"
             print(f"sessions: {path}: {count} block(s) {verb}", file=sys.stderr)
         differing += count
+        unshown += names
     if differing and not args.update:
-        print("sessions: run tools/sessions.py --update after checking the diff", file=sys.stderr)
+        print(f"sessions: after checking the diff, this pastes the new runs:\n  {mending_command(args)}", file=sys.stderr)
+    if unshown:
+        print("sessions: name in the prose only lines that a run on the page shows", file=sys.stderr)
+    if (differing and not args.update) or unshown:
         sys.exit(1)
 
 
