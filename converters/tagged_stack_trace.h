@@ -26,7 +26,7 @@ public:
     // The hook is one for the class: set while any of its stacks is watched.
     ~watched_tagged_stack() override
     {
-        if (--watching() == 0)
+        if (!is_ghost() && --watching() == 0)
             stack::observer = nullptr;
         end_watch();
     }

@@ -22,7 +22,7 @@ public:
     }
     ~watched_stack() override
     {
-        if (--watching() == 0)
+        if (!is_ghost() && --watching() == 0)
             stack_observer = nullptr;
         end_watch();
     }

@@ -30,7 +30,7 @@ std::size_t serials = 0;
 // groups that note them. A new layout is made when a watch comes or goes, so that a step
 // only notes.
 struct layout_entry {
-    const watch* noted; // null once the watch has gone: its pictures were drawn then
+    const watch* noted; // once the watch has gone, its ghost; null once that has gone too
     std::size_t serial;
     std::size_t offset;
 };
@@ -39,21 +39,15 @@ struct layout {
     std::vector<std::pair<const watch_group*, std::size_t>> groups; // and where their notes start
 };
 std::vector<layout> layouts;
+std::vector<std::unique_ptr<const watch>> ghosts; // of the watches gone while the phase's end is held
 std::size_t current_layout = 0;
 std::vector<const watch_group*> groups;
 bool layout_stale = true;
-// Set whenever the next step has more to do than note: a new layout, the first phase,
-// or the pictures of a watch gone to forget.
-bool rare_work = true;
 const std::pair<const watch_group*, std::size_t>* noting_begin = nullptr; // the groups of the layout in force
 const std::pair<const watch_group*, std::size_t>* noting_end = nullptr;
 
 // A step as it was taken: all it takes to draw it later, if it is shown.
 struct taken_step {
-    struct early_picture { // drawn as its watch went, before the step was shown
-        std::size_t serial;
-        structure_picture picture;
-    };
     step_kind kind = step_kind::step;
     const source_place* place = &own_place; // a step's is a static of its TRACE, an event's its own
     source_place own_place;
@@ -62,8 +56,6 @@ struct taken_step {
     captured_values values;
     noted_state state;
     std::size_t layout = 0;
-    std::vector<early_picture> early;
-    std::vector<noted_pointer> early_pointers;
     long number = 0;
     std::size_t output_length = 0;
 };
@@ -162,7 +154,7 @@ const std::size_t* numbers_of(const taken_step& step, const layout_entry& entry)
 // Where every pointer pointed at the step.
 std::vector<noted_pointer> pointers_of(const taken_step& step)
 {
-    std::vector<noted_pointer> pointers = step.early_pointers;
+    std::vector<noted_pointer> pointers;
     for (const layout_entry& entry : layouts[step.layout].entries) {
         if (entry.noted != nullptr && !entry.noted->is_structure())
             entry.noted->pointers(numbers_of(step, entry), pointers);
@@ -301,11 +293,7 @@ void keep(taken_step& taken_step, long left_out_before, bool first_of_the_end = 
         if (drawn(taken_step.kind, last->second->kind, changed))
             drawn_pictures.push_back(last->second.get());
     };
-    for (taken_step::early_picture& early : taken_step.early)
-        add(early.serial, std::move(early.picture));
-    taken_step.early.clear();
     const std::vector<noted_pointer> pointers = pointers_of(taken_step);
-    taken_step.early_pointers.clear();
     for (const layout_entry& entry : layouts[taken_step.layout].entries) {
         if (entry.noted != nullptr && entry.noted->is_structure())
             add(entry.serial,
@@ -330,9 +318,9 @@ void close_phase()
     record.phases.back().steps_taken = taken();
     record.phases.back().left_out = static_cast<long>(phase_steps.left_out());
     phase_steps.clear();
+    ghosts.clear(); // no step left draws through them: the layouts that name them are done with
     trace_detail::next_values = &phase_steps.next().values;
     phase_open = false;
-    rare_work = true;
 }
 
 void end_trace()
@@ -412,13 +400,6 @@ void new_layout()
         trace_detail::open_phase(*step.place, "", step.place->function, {});
     if (layout_stale)
         new_layout();
-    step.early.clear(); // of a watch gone while this room held a step now overwritten
-    step.early_pointers.clear();
-    rare_work = false;
-    for (long n = first_unshown(); n < taken(); ++n) {
-        const taken_step& each = phase_steps.at(static_cast<std::size_t>(n));
-        rare_work = rare_work || !each.early.empty() || !each.early_pointers.empty();
-    }
 }
 
 } // namespace
@@ -437,7 +418,7 @@ void trace_detail::step_taken(step_kind kind, const source_place& place, const c
     step.names = names;
     step.operation = operation;
     note_input(); // what was read before the step stands before it
-    if (rare_work)
+    if (layout_stale || !phase_open)
         step_in_rare_case(step);
     step.layout = current_layout;
     step.state.cells.clear();
@@ -499,8 +480,10 @@ watch::watch(watch_group& group) : group_(group), serial_(++serials)
         groups.push_back(&group);
     group.members.push_back(this);
     watches.push_back(this);
-    layout_stale = rare_work = true;
+    layout_stale = true;
 }
+
+watch::watch(const watch& gone) : group_(gone.group_), serial_(gone.serial_), ended_(true), ghost_(true) {}
 
 watch::~watch() { end_watch(); }
 
@@ -509,22 +492,16 @@ void watch::end_watch()
     if (ended_)
         return;
     ended_ = true;
-    // The steps not shown yet draw this structure, or note these pointers, now, while
-    // they are there. With no memory left for that, the trace ends here: a destructor
-    // must not throw, and the failure is the program's to report.
+    // The steps of the phase not shown yet draw what this watch noted through its ghost,
+    // which lasts as long as they do. The adders free no node during a run, and the
+    // variables a watch reads (the chains' and the rings' ends) live as long as the
+    // program: what the ghost finds through them is as the watch would find it. With no
+    // memory left for the ghost, the trace ends here: a destructor must not throw, and the
+    // failure is the program's to report.
+    const watch* stand_in = nullptr;
     try {
-        for (long n = first_unshown(); n < taken(); ++n) {
-            taken_step& step = phase_steps.at(static_cast<std::size_t>(n));
-            for (const layout_entry& entry : layouts[step.layout].entries) {
-                if (entry.noted != this)
-                    continue;
-                if (is_structure())
-                    step.early.push_back(
-                        {serial_, picture(numbers_of(step, entry), step.state.cells, pointers_of(step))});
-                else
-                    pointers(numbers_of(step, entry), step.early_pointers);
-            }
-        }
+        if (taken() > first_unshown())
+            stand_in = ghosts.emplace_back(ghost()).get();
     } catch (...) {
         trace_on = false;
         views.clear();
@@ -532,12 +509,12 @@ void watch::end_watch()
     for (layout& each : layouts) {
         for (layout_entry& entry : each.entries) {
             if (entry.noted == this)
-                entry.noted = nullptr;
+                entry.noted = stand_in;
         }
     }
     watches.erase(std::find(watches.begin(), watches.end(), this));
     group_.members.erase(std::find(group_.members.begin(), group_.members.end(), this));
-    layout_stale = rare_work = true;
+    layout_stale = true;
 }
 
 const std::vector<const watch*>& live_watches() { return watches; }
@@ -577,7 +554,8 @@ watched_output::watched_output() { keep_phase_output = true; }
 watched_output::~watched_output()
 {
     end_watch();
-    keep_phase_output = false;
+    if (!is_ghost())
+        keep_phase_output = false;
 }
 
 void watched_output::note(std::size_t* numbers, std::string& cells) const

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -47,7 +48,6 @@ class watch {
 public:
     explicit watch(watch_group& group);
     virtual ~watch();
-    watch(const watch&) = delete;
     watch& operator=(const watch&) = delete;
 
     std::size_t serial() const { return serial_; }
@@ -82,21 +82,34 @@ public:
         return nullptr;
     }
 
+    // A copy that draws what this watch noted, for the steps not shown yet when it goes:
+    // its ghost, which notes nothing and stands in no group.
+    virtual std::unique_ptr<const watch> ghost() const = 0;
+    bool is_ghost() const { return ghost_; }
+
 protected:
-    // Ends the watch. A watch calls it first thing in its destructor, while it can still
-    // draw the steps not shown yet.
+    watch(const watch& gone); // the ghost of `gone`
+
+    // Ends the watch. A watch calls it first thing in its destructor.
     void end_watch();
 
 private:
     watch_group& group_;
     std::size_t serial_;
     bool ended_ = false;
+    bool ghost_ = false;
 };
 
 // The base of a class of watches: Watch::note and Watch::numbers_noted are called for
 // all of its watches in one loop.
 template <typename Watch>
 class watch_of : public watch {
+public:
+    std::unique_ptr<const watch> ghost() const override
+    {
+        return std::make_unique<const Watch>(static_cast<const Watch&>(*this));
+    }
+
 protected:
     watch_of() : watch(group()) {}
 
