@@ -7,18 +7,25 @@
 //
 // It keeps them in constant room however many come: the first `head` in order, and the
 // latest in a ring of `room_for_last` (enough for the last `tail`, and for everything
-// after the head while the run is still short enough to be kept whole).
+// after the head while the run is still short enough to be kept whole), a power of two,
+// so that an item's place in it costs a mask.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
+
+// The least power of two that is at least n.
+constexpr std::size_t power_of_two_from(std::size_t n, std::size_t p = 1)
+{
+    return p >= n ? p : power_of_two_from(n, 2 * p);
+}
 
 template <typename Item, std::size_t head, std::size_t tail, std::size_t whole = head + tail>
 class ends_keeper {
     static_assert(whole >= head + tail, "a run kept whole holds its head and its tail");
 
 public:
-    static constexpr std::size_t room_for_last = std::max(tail, whole - head);
+    static constexpr std::size_t room_for_last = power_of_two_from(std::max(tail, whole - head));
 
     // The room of the next item, to be filled in place, then taken().
     Item& next() { return count_ < head ? first_[count_] : last_[(count_ - head) % room_for_last]; }

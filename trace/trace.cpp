@@ -64,6 +64,12 @@ struct taken_step {
 // last tail_steps, shown when it ends.
 ends_keeper<taken_step, head_steps, tail_steps> phase_steps;
 long taken() { return static_cast<long>(phase_steps.count()); }
+taken_step* next_step = &phase_steps.next(); // the room where the next step's values go
+void make_room_for_the_next_step()
+{
+    next_step = &phase_steps.next();
+    trace_detail::next_values = &next_step->values;
+}
 bool phase_open = false; // a step with none open opens one of its own
 
 // The picture last shown of each structure, by its watch's serial: a structure unchanged
@@ -319,7 +325,7 @@ void close_phase()
     record.phases.back().left_out = static_cast<long>(phase_steps.left_out());
     phase_steps.clear();
     ghosts.clear(); // no step left draws through them: the layouts that name them are done with
-    trace_detail::next_values = &phase_steps.next().values;
+    make_room_for_the_next_step();
     phase_open = false;
 }
 
@@ -407,7 +413,7 @@ void new_layout()
 void trace_detail::step_taken(step_kind kind, const source_place& place, const char* names,
                               const char* operation)
 {
-    taken_step& step = phase_steps.next();
+    taken_step& step = *next_step;
     step.kind = kind;
     if (kind == step_kind::event) {
         step.own_place = place;
@@ -430,7 +436,7 @@ void trace_detail::step_taken(step_kind kind, const source_place& place, const c
     dialogue_at_step(step.number);
     if (step.number <= head_steps)
         keep(step, 0);
-    next_values = &phase_steps.next().values;
+    make_room_for_the_next_step();
 }
 
 std::size_t trace_detail::open_phase(const source_place& place, const char* names, const char* title,

@@ -19,19 +19,15 @@ public:
 
     // record.phases.back() has just opened. Its steps_taken and left_out are final once
     // the next phase opens or the run ends.
-    virtual void phase_opened(const trace_record& record) { static_cast<void>(record); }
+    virtual void phase_opened(const trace_record& /*record*/) {}
 
     // record.steps.back() is kept.
-    virtual void step_kept(const trace_record& record) { static_cast<void>(record); }
+    virtual void step_kept(const trace_record& /*record*/) {}
 
     // The run has ended, or a failure ends it: the record is complete, every phase closed
     // and the dialogue kept up to the end. `failed` is true after a failure was reported
     // on standard error, which must then stay its last line.
-    virtual void run_ended(const trace_record& record, bool failed)
-    {
-        static_cast<void>(record);
-        static_cast<void>(failed);
-    }
+    virtual void run_ended(const trace_record& /*record*/, bool /*failed*/) {}
 };
 
 // Adds a view; start_trace adds those that the command line asks for.

@@ -61,26 +61,15 @@ public:
     // The picture of the structure from its numbers as noted, with the pointers that
     // point into it. A watch of pointers alone has none, and gives its pointers instead.
     virtual bool is_structure() const { return true; }
-    virtual structure_picture picture(const std::size_t* numbers, const std::string& cells,
-                                      const std::vector<noted_pointer>& pointers) const
+    virtual structure_picture picture(const std::size_t* /*numbers*/, const std::string& /*cells*/,
+                                      const std::vector<noted_pointer>& /*pointers*/) const
     {
-        static_cast<void>(numbers);
-        static_cast<void>(cells);
-        static_cast<void>(pointers);
         return {};
     }
-    virtual void pointers(const std::size_t* numbers, std::vector<noted_pointer>& out) const
-    {
-        static_cast<void>(numbers);
-        static_cast<void>(out);
-    }
+    virtual void pointers(const std::size_t* /*numbers*/, std::vector<noted_pointer>& /*out*/) const {}
 
     // The name of what lives at `address`, if this watch watches it: &start1 is "start1".
-    virtual const char* name_at(const void* address) const
-    {
-        static_cast<void>(address);
-        return nullptr;
-    }
+    virtual const char* name_at(const void* /*address*/) const { return nullptr; }
 
     // A copy that draws what this watch noted, for the steps not shown yet when it goes:
     // its ghost, which notes nothing and stands in no group.
