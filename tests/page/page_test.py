@@ -356,6 +356,8 @@ return failures;
 
 
 class trace_page(unittest.TestCase):
+    axe_skip_told = False
+
     @classmethod
     def setUpClass(cls):
         cls.scratch = tempfile.TemporaryDirectory()
@@ -432,7 +434,9 @@ class trace_page(unittest.TestCase):
         if found is None:
             if os.environ.get("CI") == "true":
                 self.fail("axe-core is not installed (tools/setup test installs it)")
-            print("axe-core not installed: the accessibility checks skipped", file=sys.stderr)
+            if not trace_page.axe_skip_told:
+                print("axe-core not installed: the accessibility checks skipped", file=sys.stderr)
+                trace_page.axe_skip_told = True
             return
         self.assertEqual(found, [], where + ": axe-core")
 
@@ -603,6 +607,54 @@ class trace_page(unittest.TestCase):
                 driver.save_screenshot(shot)
                 print("screenshot:", shot, file=sys.stderr)
 
+    def test_motion_between_steps(self):
+        """A step forward by one moves from the step before, for a quarter of a second; under
+        reduced motion, and on a jump, nothing moves. The step and its address are set at
+        once either way: read in the same task as the key, before any motion could end."""
+        if LONG or PROGRAM != "numchain":
+            self.skipTest("on numchain's page alone")
+        page, record, _ = self.make_page("numchain", "motion", b"999\n1\n")
+        steps = record["steps"]
+        # A step whose next one moves a pointer or adds a node: the motion starts from it.
+        moving = next(k for k in range(len(steps) - 2) if any(
+            c.get("nodes") or c.get("pointers") for c in steps[k + 1].get("changes", [])))
+        driver = self.driver
+        # (the motion asked for, the key, the step it goes to, whether anything moves)
+        cases = [
+            ("no-preference", "ArrowRight", moving + 2, True),
+            ("reduce", "ArrowRight", moving + 2, False),
+            ("no-preference", "End", len(steps), False),
+        ]
+        for motion, key, after, moves in cases:
+            where = "%s, %s from step %d" % (motion, key, moving + 1)
+            set_media(driver, motion=motion)
+            self.open_page(page, moving + 1)
+            state = driver.execute_script("""
+const [key] = arguments;
+document.body.dispatchEvent(new KeyboardEvent('keydown', { key: key, bubbles: true }));
+return { running: document.getAnimations().filter((a) => a.playState === 'running').length,
+         position: document.getElementById('position').textContent, hash: location.hash };""", key)
+            self.assertEqual((state["position"], state["hash"]), ("step %d of %d" % (after, len(steps)), "#step=%d" % after),
+                             where + ": the step and its address at once")
+            self.assertEqual(state["running"] > 0, moves, where + ": %d animations" % state["running"])
+        set_media(driver)
+
+    def test_the_policy_runs_no_injected_handler(self):
+        """The page's policy allows its own script and nothing inline besides: a handler in
+        markup put into the page does not run."""
+        if LONG or PROGRAM != "numchain":
+            self.skipTest("on numchain's page alone")
+        page, _, _ = self.make_page("numchain", "policy", b"1\n2\n")
+        self.open_page(page)
+        self.driver.get_log("browser")
+        ran = self.driver.execute_script("""
+document.getElementById('text').insertAdjacentHTML('beforeend', '<b id="injected" onclick="window.ran = true">x</b>');
+document.getElementById('injected').click();
+return window.ran === true;""")
+        self.assertFalse(ran, "an injected inline handler ran")
+        refused = [e["message"] for e in self.driver.get_log("browser") if "Content Security Policy" in e["message"]]
+        self.assertEqual(len(refused), 1, refused)
+
     def test_keys_focus_and_play(self):
         """On one page: a button disabled under the focus hands it to the slider; the arrows
         scroll what is focused where it scrolls, and step the run elsewhere; Play goes up to
@@ -622,6 +674,11 @@ class trace_page(unittest.TestCase):
             ("#listing", last - 1, Keys.ARROW_DOWN, last - 1, "#listing", "#listing"),
             ("#listing", last - 1, Keys.ARROW_RIGHT, last - 1, "#listing", "#listing"),
             ("#drawings figure", last - 1, Keys.ARROW_RIGHT, last - 1, "#drawings figure", "#drawings figure"),
+            # The file tabs: the arrows go from tab to tab, each showing its file.
+            ("#files [role=tab]:nth-child(1)", 3, Keys.ARROW_RIGHT, 3, "#files [role=tab]:nth-child(2)[aria-selected=true]",
+             None),
+            ("#files [role=tab]:nth-child(2)", 3, Keys.ARROW_LEFT, 3, "#files [role=tab]:nth-child(1)[aria-selected=true]",
+             None),
         ]
         for focused, step, key, after, focus_after, scrolled in cases:
             where = "%s at step %d, %r" % (focused, step, key)
@@ -647,6 +704,14 @@ class trace_page(unittest.TestCase):
             self.assertTrue(driver.execute_script("return document.activeElement.matches(arguments[0])", focus_after),
                             where + ": the focus is on " + driver.execute_script(
                                 "return document.activeElement.outerHTML.slice(0, 60)"))
+
+        # The keys, told behind the ? beside the controls.
+        self.open_page(page, 1)
+        keys = driver.find_element(By.ID, "keys")
+        self.assertFalse(keys.is_displayed())
+        driver.find_element(By.ID, "keys-button").click()
+        self.assertIn("the next step", keys.text)
+        self.assertEqual(driver.find_element(By.ID, "keys-button").get_attribute("aria-expanded"), "true")
 
         # Play, at the fastest speed, from the first step; waited for as the button's
         # coming back up.

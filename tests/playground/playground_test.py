@@ -346,6 +346,14 @@ return [inWindow(document.getElementById('position')), values.length > 0 && valu
             self.driver.execute_script("arguments[0].focus()", button)
             button.send_keys(key)
             self.assertEqual(self.wait_for_run(runs)["focus"], "run", "after Run by %r" % key)
+        # The panes of what the program wrote and of its help keep their keys.
+        position = self.driver.execute_script(RUN_STATE)["position"]
+        self.driver.execute_script("document.querySelector('#help-pane').open = true")
+        for pane in ("#output-shown", "[data-help]"):
+            element = self.driver.find_element(By.CSS_SELECTOR, pane)
+            self.driver.execute_script("arguments[0].focus()", element)
+            element.send_keys(Keys.END, Keys.ARROW_LEFT)
+            self.assertEqual(self.driver.execute_script(RUN_STATE)["position"], position, pane + " keeps its keys")
         # The form as it is read: the program, its input, then Run.
         order = self.driver.execute_script(
             "return [...document.querySelectorAll('#run-form select, #run-form textarea, #run-form button')]"

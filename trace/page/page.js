@@ -746,11 +746,12 @@ function viewTrace(signal) {
       if (addressLater === null) addressLater = setTimeout(() => { addressLater = null; writeAddress(); }, wait);
       return;
     }
-    addressWritten = performance.now();
     const fields = new URLSearchParams(location.hash.slice(1));
     fields.set("step", String(current + 1));
     const fragment = "#" + fields.toString();
-    if (location.hash !== fragment) history.replaceState(null, "", fragment);
+    if (location.hash === fragment) return;
+    history.replaceState(null, "", fragment);
+    addressWritten = performance.now();
   }
   if (signal) signal.addEventListener("abort", () => clearTimeout(addressLater));
 
