@@ -51,6 +51,7 @@ function viewTrace(signal) {
   const steps = trace.steps;
   const SVG = "http://www.w3.org/2000/svg";
   let current = 0;
+  let drawnOnce = false; // whether a step has been shown, from which the next may move
 
   // ---- Text -------------------------------------------------------------------------
 
@@ -709,7 +710,8 @@ function viewTrace(signal) {
       showDialogue(0);
       return;
     }
-    const before = current;
+    const before = drawnOnce ? current : null;
+    drawnOnce = true;
     current = Math.min(Math.max(0, index), steps.length - 1);
     const step = steps[current];
     const previous = steps[current - 1];
@@ -721,7 +723,7 @@ function viewTrace(signal) {
     buttons[2].disabled = buttons[3].disabled = current === steps.length - 1;
     // A button that has just been disabled would drop the focus to the page.
     if (document.activeElement instanceof HTMLButtonElement && document.activeElement.disabled) slider.focus();
-    const drawnBefore = current === before + 1 ? positionsOfChanges() : null;
+    const drawnBefore = before !== null && current === before + 1 ? positionsOfChanges() : null;
     showWords(step, again);
     tell(step);
     highlightLine(step, again);
