@@ -281,6 +281,28 @@ return [inWindow(document.getElementById('position')), values.length > 0 && valu
         self.assertEqual(in_view, [True, True, True], "on a phone, the position and the changes of step 4 in view")
         self.expect_nothing_fetched_and_no_error("the address")
 
+    def test_a_step_moved_to_is_in_view(self):
+        """The viewer stands below the form: a step moved to from the top of the page brings
+        its changes between the viewer's header and the step's words."""
+        self.open_page()
+        self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                                    {"width": 800, "height": 600, "deviceScaleFactor": 1, "mobile": False})
+        try:
+            self.run_typed("numchain", "9" * 300 + "\n" + "1" * 300 + "\n")
+            outside = self.driver.execute_script("""
+window.scrollTo(0, 0);
+const slider = document.getElementById('slider');
+slider.value = String(Math.round(Number(slider.max) / 2));
+slider.dispatchEvent(new Event('input'));
+const top = document.querySelector('header').getBoundingClientRect().bottom;
+const bottom = document.getElementById('words').getBoundingClientRect().top;
+const node = document.querySelector('#drawings [data-node][data-changed]');
+const r = node.getBoundingClientRect();
+return r.top >= top - 1 && r.bottom <= bottom + 1 ? [] : [node.dataset.node, r.top, r.bottom, top, bottom];""")
+        finally:
+            self.driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+        self.assertEqual(outside, [], "the step's new node between the header and the words")
+
     def test_addresses_that_name_no_run(self):
         """Each address opens a program the page has, with what the address names of it."""
         long_input = "1+" * 500000 + "2\n"  # a megabyte

@@ -586,7 +586,9 @@ function viewTrace(signal) {
     const marked = CHANGE_ORDER.flatMap((kind) => [...pane.querySelectorAll(kind)]);
     if (marked.length === 0) return;
     const MARGIN = 6;
-    const top = header.getBoundingClientRect().bottom + MARGIN;
+    // The header's foot once it sticks to the top of the window: in the playground it
+    // stands lower until the page is scrolled to the run.
+    const top = header.offsetHeight + MARGIN;
     // The words stick to the foot of the window or stand in the page below the drawings,
     // so what they leave above them bounds the band either way.
     const bottom = window.innerHeight - words.offsetHeight - MARGIN;
