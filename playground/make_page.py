@@ -11,6 +11,7 @@ as text that the page hands to its worker, so that the one file holds everything
 """
 
 import base64
+import hashlib
 import json
 import re
 import sys
@@ -52,6 +53,11 @@ def plain_script(text, what):
     return text
 
 
+def script_hash(text):
+    """The source that a Content-Security-Policy gives for an inline script of this text."""
+    return "'sha256-%s'" % base64.b64encode(hashlib.sha256(text.encode("utf-8")).digest()).decode("ascii")
+
+
 def section(html, pattern):
     found = re.search(pattern, html, re.S)
     if found is None:
@@ -79,6 +85,9 @@ def main():
         "@VIEWER@": plain_script((page / "page.js").read_text(), "page.js"),
         "@PLAYGROUND@": plain_script((playground / "playground.js").read_text(), "playground.js"),
     }
+    # The page's policy runs its two inline scripts, as the page holds them, and no other.
+    fillings["@SCRIPT_HASHES@"] = " ".join(
+        script_hash("\n" + fillings[mark] + "\n") for mark in ("@VIEWER@", "@PLAYGROUND@"))
     template = (playground / "playground.html").read_text()
     # Each mark once, where it stands; what fills it is not looked at again.
     filled = re.sub("|".join(re.escape(mark) for mark in fillings), lambda mark: fillings[mark.group(0)], template)

@@ -32,6 +32,7 @@
   const errorsPane = document.querySelector("[data-errors]");
   const statusField = document.querySelector("[data-status]");
   const addressNote = document.getElementById("address-note");
+  const programNote = document.getElementById("program-note");
   // The viewer as the page holds it before a run: each run is shown in a fresh copy.
   let viewer = document.getElementById("viewer");
   const untouchedViewer = viewer.cloneNode(true);
@@ -66,14 +67,15 @@
 
   // A line of a million digits is more than a window can lay out at once, or a reader
   // take in: a long line is shown as its head and its tail, as the trace shows a long
-  // text, and the output whole stands in [data-output], which is not drawn.
+  // text, and the output whole stands in [data-output], which is not drawn. Each byte is
+  // drawn as the viewer draws it (page.js, shown).
   const LONG_LINE = 4000;
   const HEAD = 2000;
   const TAIL = 1000;
   function shownLines(text) {
-    return text.split("\n").map((line) => line.length <= LONG_LINE ? line
-      : line.slice(0, HEAD) + " \u2026 " + (line.length - HEAD - TAIL) + " characters left out \u2026 " +
-        line.slice(line.length - TAIL)).join("\n");
+    return text.split("\n").map((line) => line.length <= LONG_LINE ? shown(line)
+      : shown(line.slice(0, HEAD)) + " \u2026 " + (line.length - HEAD - TAIL) + " bytes left out \u2026 " +
+        shown(line.slice(line.length - TAIL))).join("\n");
   }
 
   // ---- Each program's --help, and the input typed for it -----------------------------
@@ -90,12 +92,18 @@
     about.textContent = said.split("\n\n")[0].split("\n").slice(1).join(" ");
   }
 
+  // A run shown is of the program chosen: choosing another takes it away, and a run still
+  // going when it is chosen is not shown when it ends.
   let chosen = choice.value;
   choice.addEventListener("change", () => {
     typed[chosen] = input.value;
     chosen = choice.value;
     input.value = typed[chosen] !== undefined ? typed[chosen] : EXAMPLES[chosen];
     showHelp(chosen);
+    ++runsAsked;
+    programNote.hidden = true;
+    clearRun();
+    state.textContent = "Run shows " + chosen + " on the lines in the box.";
   });
 
   // ---- The address: #prog=numring&input=...&step=k -----------------------------------
@@ -115,7 +123,17 @@
   // ---- A run -------------------------------------------------------------------------
 
   let listeners = null; // the viewer's, for the run shown
-  let shown = null; // the program and input of the run shown
+  let shownRun = null; // the program and input of the run shown
+  let runsAsked = 0; // the last run asked for or taken away; only it is shown
+  let running = false;
+  let runAfter = false; // Run pressed during a run: the box and list as they are then, once it ends
+
+  function clearRun() {
+    shownRun = null;
+    outputPane.textContent = outputShown.textContent = errorsPane.textContent = statusField.textContent = "";
+    errorsPane.hidden = true;
+    showRecord(chosen, null);
+  }
 
   function showRecord(program, record) {
     if (listeners) listeners.abort();
@@ -124,31 +142,53 @@
     viewer.replaceWith(fresh);
     viewer = fresh;
     viewer.hidden = record === null;
-    if (record === null) return;
-    document.getElementById("trace-data").textContent = record;
-    document.getElementById("source-data").textContent = JSON.stringify(sources[program] || []);
+    // A run that wrote no record leaves none behind from the run before.
+    document.getElementById("trace-data").textContent = record === null ? "" : record;
+    document.getElementById("source-data").textContent = JSON.stringify(record === null ? [] : sources[program] || []);
+    if (record === null) return null;
     listeners = new AbortController();
-    viewTrace(listeners.signal);
+    const shownSteps = viewTrace(listeners.signal);
     document.title = program + " in the playground";
+    return shownSteps;
   }
 
-  async function run(step) {
+  // The Run button stays enabled, so that the focus stays on it; a Run while one is going
+  // runs once it ends. `toTheStep`, for an address that names a step: the page opens at
+  // the run, with the step in view.
+  async function run(step, toTheStep) {
+    if (running) {
+      runAfter = true;
+      return;
+    }
     const program = choice.value;
     const lines = input.value;
-    runButton.disabled = true;
+    const asked = ++runsAsked;
+    running = true;
+    runButton.setAttribute("aria-disabled", "true");
     state.textContent = "Running " + program + "\u2026";
     const started = performance.now();
     const result = await request(program, ["--trace-json=/trace.json"], new TextEncoder().encode(lines));
-    shown = { program, lines };
+    running = false;
+    runButton.removeAttribute("aria-disabled");
+    if (runAfter) {
+      runAfter = false;
+      run(1);
+      return;
+    }
+    if (asked !== runsAsked) return;
+    shownRun = { program, lines };
     outputPane.textContent = asText(result.output);
-    outputShown.textContent = shownLines(new TextDecoder().decode(result.output));
+    outputShown.textContent = shownLines(asText(result.output));
     errorsPane.textContent = asText(result.errors) + (result.stopped ? result.stopped + "\n" : "");
     errorsPane.hidden = errorsPane.textContent === "";
     statusField.textContent = result.status === null ? "none: the module stopped" : String(result.status);
     history.replaceState(null, "", addressOf(program, lines, step));
-    showRecord(program, result.record);
+    const shownSteps = showRecord(program, result.record);
+    if (toTheStep && shownSteps !== null) {
+      viewer.scrollIntoView({ block: "start" });
+      shownSteps.intoView();
+    }
     state.textContent = program + " ended with exit status " + statusField.textContent + ".";
-    runButton.disabled = false;
     await new Promise((drawn) => requestAnimationFrame(() => setTimeout(drawn, 0)));
     // For the bench: how long the run took, from Run to its steps drawn, and when they
     // were, in milliseconds since the page was opened.
@@ -163,16 +203,23 @@
   });
 
   // The program, input and step that the address names; the example where it names none.
+  // Only the eight programs' own names count (not "toString", which every object has), and
+  // a step is a count from 1 written in digits.
   function openAddress() {
     const fields = new URLSearchParams(location.hash.slice(1));
     const program = fields.get("prog");
-    if (program !== null && program in EXAMPLES) choice.value = program;
+    const known = program !== null && Object.hasOwn(EXAMPLES, program);
+    choice.value = known ? program : choice.options[0].value;
     chosen = choice.value;
-    const lines = fields.get("input");
+    programNote.hidden = known || program === null;
+    programNote.textContent = programNote.hidden ? "" : "The address names no program of these eight (" +
+      JSON.stringify(program.slice(0, 40)) + "): here is " + chosen + ".";
+    const lines = known ? fields.get("input") : null;
     input.value = lines !== null ? lines : EXAMPLES[chosen];
-    const step = Number(fields.get("step"));
+    const step = fields.get("step");
+    const asked = known && step !== null && /^[1-9][0-9]{0,8}$/.test(step);
     showHelp(chosen);
-    run(Number.isInteger(step) && step > 0 ? step : 1);
+    run(asked ? Number(step) : 1, asked);
   }
 
   // A link pasted into the address of this page opens its run; a step alone is the viewer's.
@@ -180,7 +227,8 @@
     const fields = new URLSearchParams(location.hash.slice(1));
     const program = fields.get("prog");
     const lines = fields.get("input");
-    if (shown !== null && program !== null && (program !== shown.program || (lines !== null && lines !== shown.lines)))
+    if (shownRun !== null && program !== null &&
+        (program !== shownRun.program || (lines !== null && lines !== shownRun.lines)))
       openAddress();
   });
 

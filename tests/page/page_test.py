@@ -10,9 +10,14 @@ right arrow key at 1280x800, and one back with the left: at each, the line highl
 the nodes drawn and each pointer's target must be those of that step's record, every
 change must lie inside its drawing's visible box, the drawings must keep one order, the
 structures' pane must not move, the page must not scroll sideways, no request may leave
-it and the console must show no error. Walks by the address, #step=k, at 800x600, at
-390x844 and at 640x400 CSS pixels twice as dense (1280x800 at 200%) check the same, and
-that the line of the step, in the strip of code, and a change are in the window together.
+it and the console must show no error. Walks by the same key at 800x600, at 390x844 and
+at 640x400 CSS pixels twice as dense (1280x800 at 200%) check the same. At every size,
+at every step, the step's line, its changed values and the changes drawn (as many as
+fit, in the order the page gives them) must be in the window together, and after each
+walk, a burst of keys faster than the browser lets a page change its address, the
+address must name the last step. axe-core, where installed, must find no violation in
+either colour scheme, and the slider's value in the accessibility tree must be the
+position.
 
 OUTPUT_DIR keeps each row's page and JSON, and screenshots of one row, for a person to
 look at.
@@ -20,6 +25,7 @@ look at.
 
 import json
 import os
+import pathlib
 import re
 import shutil
 import subprocess
@@ -75,9 +81,8 @@ LONG_ROWS = {
 
 # The page's state as a test reads it: the hooks the page documents, and nothing else.
 # `outside` names each change that lies outside its drawing's visible box (where the
-# changes of a drawing are wider than its box, the first of them is enough); `together`
-# says whether the step's line, in the strip of code at the foot of the header, and a change
-# below the header are in the window at once (null where the strip is not shown or nothing changed).
+# changes of a drawing are wider than its box, the first of them is enough); `not_in_view`
+# names what is not in the window with the rest (below).
 PAGE_STATE = """
 const line = document.querySelector('[aria-current="step"]');
 const tab = document.querySelector('#files [aria-selected="true"]');
@@ -88,7 +93,6 @@ const within = (r, box) => r.left >= box.left - 1 && r.right <= box.right + 1;
 const inWindow = (r) => r.top >= header.bottom - 1 && r.bottom <= innerHeight + 1 && r.left >= -1 &&
   r.right <= innerWidth + 1;
 const outside = [];
-let changeInWindow = false;
 for (const figure of document.querySelectorAll('#drawings figure:not([hidden])')) {
   const box = figure.getBoundingClientRect();
   const seen = { left: box.left + figure.clientLeft, right: box.left + figure.clientLeft + figure.clientWidth };
@@ -99,13 +103,42 @@ for (const figure of document.querySelectorAll('#drawings figure:not([hidden])')
   for (const [e, r] of span <= seen.right - seen.left ? changed : changed.slice(0, 1)) {
     if (!within(r, seen)) outside.push(figure.querySelector('svg').dataset.structure + ' ' +
       (e.dataset.node || e.dataset.pointer || e.textContent));
-    else if (inWindow(r)) changeInWindow = true;
   }
 }
+// In view together: the step's line (in the strip of code where it is shown, else in the
+// listing), each changed value, and the changes drawn, new or changed nodes first, then
+// moved pointers, then variables, as many of them as the band between the header and the
+// step's words can hold at once.
 const strip = document.querySelector('[data-code-strip]');
-const stripLine = strip.querySelector('.current');
 const stripShown = getComputedStyle(strip).display !== 'none';
-const anyChange = document.querySelector('#drawings figure:not([hidden]) [data-changed]') !== null;
+const words = document.getElementById('words');
+const wordsBox = words.getBoundingClientRect();
+const bandTop = header.bottom, bandBottom = Math.min(innerHeight, wordsBox.top);
+const notInView = [];
+const codeLine = stripShown ? strip.querySelector('.current') : line;
+if (codeLine === null) notInView.push('the line');
+else {
+  const r = codeLine.getBoundingClientRect();
+  const box = (stripShown ? strip : document.getElementById('listing')).getBoundingClientRect();
+  if (r.top < Math.max(0, box.top) - 1 || r.bottom > Math.min(innerHeight, box.bottom) + 1) notInView.push('the line');
+}
+for (const row of document.querySelectorAll('#values tr[data-changed]')) {
+  const r = row.getBoundingClientRect();
+  if (r.top < Math.max(wordsBox.top, 0) - 1 || r.bottom > Math.min(wordsBox.bottom, innerHeight) + 1)
+    notInView.push('the value ' + row.cells[0].textContent);
+}
+const drawn = ['[data-node][data-changed], [data-removed]', '[data-pointer][data-changed]', 'text[data-changed]']
+  .flatMap((kind) => [...document.querySelectorAll('#drawings figure:not([hidden]) ' + kind)]);
+const room = innerHeight - words.offsetHeight - header.bottom - 12;
+let upper = Infinity, lower = -Infinity;
+for (const e of drawn) {
+  const r = e.getBoundingClientRect();
+  if (Math.max(lower, r.bottom) - Math.min(upper, r.top) > room) break;
+  upper = Math.min(upper, r.top);
+  lower = Math.max(lower, r.bottom);
+  if (r.top < bandTop - 1 || r.bottom > bandBottom + 1)
+    notInView.push(e.closest('svg').dataset.structure + ' ' + (e.dataset.node || e.dataset.pointer || e.textContent));
+}
 return {
   line: line === null ? null : Number(line.dataset.line),
   current: document.querySelectorAll('[aria-current="step"]').length,
@@ -118,6 +151,7 @@ return {
   text: document.getElementById('text').textContent,
   elided: document.getElementById('elided').hidden ? '' : document.getElementById('elided').textContent,
   sideways: root.scrollWidth - root.clientWidth,
+  valuetext: slider.getAttribute('aria-valuetext'),
   drawings: [...document.querySelectorAll('#drawings figure:not([hidden]) svg')].map((svg) => ({
     name: svg.dataset.structure,
     label: svg.querySelector('title').textContent,
@@ -134,35 +168,38 @@ return {
     (e) => e.textContent),
   output: [...document.querySelectorAll('#screen .out')].map((e) => e.textContent).join(''),
   outside: outside,
-  together: !stripShown || !anyChange ? null : stripLine !== null && stripLine.dataset.line === String(line.dataset.line) &&
-    (({ top, bottom }) => top >= 0 && bottom <= header.bottom + 1)(stripLine.getBoundingClientRect()) && changeInWindow,
+  not_in_view: notInView,
+  strip_line: stripShown ? Number(strip.querySelector('.current').dataset.line) : null,
   structures_top: document.getElementById('structures').getBoundingClientRect().top + scrollY,
 };
 """
 
-# Goes to each step by its address, #step=1 to #step=n, and gives the page's state at each.
-WALK_BY_ADDRESS = (
+# Steps through the run by the right arrow, as fast as the page takes the keys, and gives
+# the page's state at each step, from the first.
+WALK_BY_KEY = (
     """
-const [steps, done] = arguments;
-const states = [];
+const [steps] = arguments;
 function state() {"""
     + PAGE_STATE
     + """}
-window.addEventListener("hashchange", () => {
-  try {
-    states.push(state());
-  } catch (error) { // a failure to report, not a wait that never ends
-    done({ error: String(error), step: states.length + 1 });
-    return;
-  }
-  if (states.length === steps) done(states);
-  else location.hash = "#step=" + (states.length + 1);
-});
-states.push(state()); // #step=1, where the page opens
-if (states.length === steps) done(states);
-else location.hash = "#step=2";
+const states = [state()];
+while (states.length < steps) {
+  document.body.dispatchEvent(new KeyboardEvent('keydown', { key: 'ArrowRight', bubbles: true }));
+  states.push(state());
+}
+return states;
 """
 )
+
+# The address, once the page has written it: waited for as its `step` field's naming the
+# step shown.
+ADDRESS_WRITTEN = """
+const [done] = arguments;
+const wanted = () => '#step=' + document.getElementById('slider').value;
+if (location.hash === wanted()) { done(location.hash); return; }
+const check = () => location.hash === wanted() ? done(location.hash) : requestAnimationFrame(check);
+requestAnimationFrame(check);
+"""
 
 
 def shown(text):
@@ -234,9 +271,6 @@ def start_browser(folder):
     options.binary_location = CHROMIUM
     for argument in ("--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
                      "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                     # The walks by the address go through hundreds of steps in a few
-                     # seconds, faster than the browser lets a page navigate unless told.
-                     "--disable-ipc-flooding-protection",
                      "--user-data-dir=" + os.path.join(folder, "profile")):
         options.add_argument(argument)
     if os.geteuid() == 0:
@@ -250,9 +284,31 @@ def set_viewport(driver, width, height, scale=1):
                            {"width": width, "height": height, "deviceScaleFactor": scale, "mobile": False})
 
 
-def set_scheme(driver, scheme):
-    driver.execute_cdp_cmd("Emulation.setEmulatedMedia",
-                           {"features": [{"name": "prefers-color-scheme", "value": scheme}]})
+def set_media(driver, scheme="light", motion="reduce"):
+    """The colour scheme and the motion the reader's system asks for. The walks measure
+    where things end, so they run with the motion between steps turned off."""
+    driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": [
+        {"name": "prefers-color-scheme", "value": scheme}, {"name": "prefers-reduced-motion", "value": motion}]})
+
+
+def axe_violations(driver):
+    """What axe-core finds on the page open, each as "rule: the elements"; None where
+    axe-core is not installed."""
+    if AXE is None:
+        return None
+    driver.execute_script(AXE)
+    found = driver.execute_async_script(
+        "const done = arguments[0]; axe.run(document).then((r) => done(r.violations.map("
+        "(v) => v.id + ': ' + v.nodes.map((n) => n.target.join(' ')).join(', '))), (e) => done(['axe: ' + e]));")
+    return found
+
+
+def slider_value(driver):
+    """The slider's value as the accessibility tree gives it to a screen reader (this
+    browser gives a native slider's number, not its aria-valuetext)."""
+    tree = driver.execute_cdp_cmd("Accessibility.getFullAXTree", {})["nodes"]
+    sliders = [node for node in tree if node.get("role", {}).get("value") == "slider"]
+    return [node.get("value", {}).get("value") for node in sliders]
 
 
 # The windows the page is walked in besides 1280x800, each by the address: (width, height,
@@ -300,6 +356,8 @@ return failures;
 
 
 class trace_page(unittest.TestCase):
+    axe_skip_told = False
+
     @classmethod
     def setUpClass(cls):
         cls.scratch = tempfile.TemporaryDirectory()
@@ -318,9 +376,8 @@ class trace_page(unittest.TestCase):
     def expect_state_of(self, step, state, index, steps, order, where):
         """The page at `index` shows `step` of the record, its changes inside their boxes."""
         self.assertEqual(state["position"], "step %d of %d" % (index + 1, len(steps)), where)
-        self.assertEqual(state["slider"], index, where)
-        self.assertEqual(state["max"], len(steps) - 1, where)
-        self.assertEqual(state["hash"], "#step=%d" % (index + 1), where)
+        self.assertEqual((state["slider"], state["max"]), (index + 1, len(steps)), where + ": the slider")
+        self.assertEqual(state["valuetext"], state["position"], where + ": the slider's value text")
         self.assertEqual(state["current"], 1, where + ": one line highlighted")
         self.assertEqual((state["file"], state["line"]), (step["file"], step["line"]), where)
         self.assertEqual(state["work"], list(range(step["line"] + 1, step["last_line"] + 1)),
@@ -337,7 +394,6 @@ class trace_page(unittest.TestCase):
                          where + ": the drawings in their one order")
         for drawing, picture in zip(state["drawings"], pictures):
             at = "%s, %s" % (where, picture["name"])
-            self.assertEqual(drawing["label"], shown(step["text"]), at + ": the drawing's text alternative")
             self.assertEqual(sorted(drawing["nodes"]), sorted(n["id"] for n in picture["nodes"] if "id" in n), at)
             gaps = [n["gap"] for n in picture["nodes"] if "gap" in n]
             self.assertEqual(drawing["gaps"], gaps, at)
@@ -352,9 +408,37 @@ class trace_page(unittest.TestCase):
                              at + ": pointers marked")
             self.assertEqual(drawing["removed"], [[cell["id"], "popped '%s'" % shown(cell["value"])]
                                                   for cell in change.get("removed", [])], at + ": the ghosts")
+            # The drawing's name: its structure, and what changed in it.
+            label = drawing["label"]
+            self.assertTrue(label.startswith("%s, a %s of " % (picture["name"], picture["kind"].replace("_", " "))),
+                            at + ": the drawing's name " + label)
+            told = label.partition(": ")[2]
+            for pointer in change.get("pointers", []):
+                self.assertIn(pointer + " moved to ", told, at + ": the drawing's name " + label)
+            for cell in change.get("removed", []):
+                self.assertIn("popped " + shown(cell["value"]), told, at + ": the drawing's name " + label)
+            self.assertEqual("new or changed " in told, bool(change.get("nodes")), at + ": the drawing's name " + label)
         self.assertEqual(state["changed_values"], ["\u2731 " + shown(v["name"]) for v in step["values"] if v["changed"]],
                          where + ": the values marked")
         self.assertEqual(state["outside"], [], where + ": changes outside their drawing's box")
+        self.assertEqual(state["not_in_view"], [], where + ": not in view with the rest")
+        if state["strip_line"] is not None:
+            self.assertEqual(state["strip_line"], step["line"], where + ": the strip's line")
+
+    def expect_address(self, step, where):
+        """The address names `step` once the page has written it."""
+        self.assertEqual(self.driver.execute_async_script(ADDRESS_WRITTEN), "#step=%d" % step, where)
+
+    def expect_no_axe_violation(self, where):
+        found = axe_violations(self.driver)
+        if found is None:
+            if os.environ.get("CI") == "true":
+                self.fail("axe-core is not installed (tools/setup test installs it)")
+            if not trace_page.axe_skip_told:
+                print("axe-core not installed: the accessibility checks skipped", file=sys.stderr)
+                trace_page.axe_skip_told = True
+            return
+        self.assertEqual(found, [], where + ": axe-core")
 
     def expect_nothing_fetched_and_no_error(self, page, where):
         """Since the logs were last read, the page asked for nothing but itself, and the
@@ -457,6 +541,7 @@ class trace_page(unittest.TestCase):
         driver = self.driver
         for log in ("performance", "browser"):
             driver.get_log(log)  # read, so that only this row's entries are looked at
+        set_media(driver)
         body = self.open_page(page)
         structures_top = None
         for index, step in enumerate(steps):
@@ -468,6 +553,9 @@ class trace_page(unittest.TestCase):
             if structures_top is None:
                 structures_top = state["structures_top"]
             self.assertEqual(state["structures_top"], structures_top, at + ": the structures' pane moved")
+        self.expect_address(len(steps), where + ": the address after the walk")
+        self.assertEqual(slider_value(driver), [len(steps)],
+                         where + ": the slider's value in the accessibility tree")
         last = driver.execute_script(PAGE_STATE)
         kept = [entry["line"] for entry in record["dialogue"] if "line" in entry]
         if len(kept) == len(record["dialogue"]) and all("text" in line for line in kept):  # none left out
@@ -483,29 +571,33 @@ class trace_page(unittest.TestCase):
             self.expect_state_of(steps[-2], driver.execute_script(PAGE_STATE), len(steps) - 2, steps, order,
                                  where + ", one step back")
         body.send_keys(Keys.HOME)
-        self.assertEqual(driver.execute_script(PAGE_STATE)["slider"], 0, where + ": Home")
+        self.assertEqual(driver.execute_script(PAGE_STATE)["slider"], 1, where + ": Home")
         body.send_keys(Keys.END)
-        self.assertEqual(driver.execute_script(PAGE_STATE)["slider"], len(steps) - 1, where + ": End")
+        self.assertEqual(driver.execute_script(PAGE_STATE)["slider"], len(steps), where + ": End")
         # A step that draws the most, in both schemes: every text legible.
         busiest = max(range(len(steps)), key=lambda k: sum(len(s["nodes"]) for s in steps[k]["structures"]))
         for scheme in ("light", "dark"):
-            set_scheme(driver, scheme)
+            set_media(driver, scheme)
             for k in (busiest, len(steps) - 1):
                 self.open_page(page, k + 1)
                 self.assertEqual(driver.execute_script(CONTRAST_FAILURES), [],
                                  "%s, step %d, %s: contrast below 4.5:1" % (where, k + 1, scheme))
-        set_scheme(driver, "light")
+                self.expect_no_axe_violation("%s, step %d, %s" % (where, k + 1, scheme))
+        set_media(driver)
 
-        # The narrower windows, every step reached by its address, all in one script.
+        # The narrower windows, every step by the key, all in one script; then a step's
+        # address opens that step.
         for width, height, scale in NARROW_WINDOWS:
             self.open_page(page, size=(width, height, scale))
             size = "%dx%d@%d" % (width, height, scale)
-            states = driver.execute_async_script(WALK_BY_ADDRESS, len(steps))
-            self.assertIsInstance(states, list, "%s at %s: %r" % (where, "%dx%d@%d" % (width, height, scale), states))
+            states = driver.execute_script(WALK_BY_KEY, len(steps))
             for index, state in enumerate(states):
-                at = "%s at %s, #step=%d" % (where, size, index + 1)
-                self.expect_state_of(steps[index], state, index, steps, order, at)
-                self.assertIn(state["together"], (True, None), at + ": the line and a change together")
+                self.expect_state_of(steps[index], state, index, steps, order, "%s at %s, step %d" % (where, size, index + 1))
+            self.expect_address(len(steps), "%s at %s: the address after the walk" % (where, size))
+        middle = len(steps) // 2 + 1
+        self.open_page(page, middle)
+        self.expect_state_of(steps[middle - 1], driver.execute_script(PAGE_STATE), middle - 1, steps, order,
+                             "%s, opened at #step=%d" % (where, middle))
         self.expect_nothing_fetched_and_no_error(page, where)
         if screenshots:
             # The step that draws the most, for a person to look at, at each size.
@@ -514,6 +606,54 @@ class trace_page(unittest.TestCase):
                 shot = os.path.join(OUTPUT, "%s-%s-%dx%d@%d.png" % (program, name, *size))
                 driver.save_screenshot(shot)
                 print("screenshot:", shot, file=sys.stderr)
+
+    def test_motion_between_steps(self):
+        """A step forward by one moves from the step before, for a quarter of a second; under
+        reduced motion, and on a jump, nothing moves. The step and its address are set at
+        once either way: read in the same task as the key, before any motion could end."""
+        if LONG or PROGRAM != "numchain":
+            self.skipTest("on numchain's page alone")
+        page, record, _ = self.make_page("numchain", "motion", b"999\n1\n")
+        steps = record["steps"]
+        # A step whose next one moves a pointer or adds a node: the motion starts from it.
+        moving = next(k for k in range(len(steps) - 2) if any(
+            c.get("nodes") or c.get("pointers") for c in steps[k + 1].get("changes", [])))
+        driver = self.driver
+        # (the motion asked for, the key, the step it goes to, whether anything moves)
+        cases = [
+            ("no-preference", "ArrowRight", moving + 2, True),
+            ("reduce", "ArrowRight", moving + 2, False),
+            ("no-preference", "End", len(steps), False),
+        ]
+        for motion, key, after, moves in cases:
+            where = "%s, %s from step %d" % (motion, key, moving + 1)
+            set_media(driver, motion=motion)
+            self.open_page(page, moving + 1)
+            state = driver.execute_script("""
+const [key] = arguments;
+document.body.dispatchEvent(new KeyboardEvent('keydown', { key: key, bubbles: true }));
+return { running: document.getAnimations().filter((a) => a.playState === 'running').length,
+         position: document.getElementById('position').textContent, hash: location.hash };""", key)
+            self.assertEqual((state["position"], state["hash"]), ("step %d of %d" % (after, len(steps)), "#step=%d" % after),
+                             where + ": the step and its address at once")
+            self.assertEqual(state["running"] > 0, moves, where + ": %d animations" % state["running"])
+        set_media(driver)
+
+    def test_the_policy_runs_no_injected_handler(self):
+        """The page's policy allows its own script and nothing inline besides: a handler in
+        markup put into the page does not run."""
+        if LONG or PROGRAM != "numchain":
+            self.skipTest("on numchain's page alone")
+        page, _, _ = self.make_page("numchain", "policy", b"1\n2\n")
+        self.open_page(page)
+        self.driver.get_log("browser")
+        ran = self.driver.execute_script("""
+document.getElementById('text').insertAdjacentHTML('beforeend', '<b id="injected" onclick="window.ran = true">x</b>');
+document.getElementById('injected').click();
+return window.ran === true;""")
+        self.assertFalse(ran, "an injected inline handler ran")
+        refused = [e["message"] for e in self.driver.get_log("browser") if "Content Security Policy" in e["message"]]
+        self.assertEqual(len(refused), 1, refused)
 
     def test_keys_focus_and_play(self):
         """On one page: a button disabled under the focus hands it to the slider; the arrows
@@ -534,6 +674,11 @@ class trace_page(unittest.TestCase):
             ("#listing", last - 1, Keys.ARROW_DOWN, last - 1, "#listing", "#listing"),
             ("#listing", last - 1, Keys.ARROW_RIGHT, last - 1, "#listing", "#listing"),
             ("#drawings figure", last - 1, Keys.ARROW_RIGHT, last - 1, "#drawings figure", "#drawings figure"),
+            # The file tabs: the arrows go from tab to tab, each showing its file.
+            ("#files [role=tab]:nth-child(1)", 3, Keys.ARROW_RIGHT, 3, "#files [role=tab]:nth-child(2)[aria-selected=true]",
+             None),
+            ("#files [role=tab]:nth-child(2)", 3, Keys.ARROW_LEFT, 3, "#files [role=tab]:nth-child(1)[aria-selected=true]",
+             None),
         ]
         for focused, step, key, after, focus_after, scrolled in cases:
             where = "%s at step %d, %r" % (focused, step, key)
@@ -560,6 +705,14 @@ class trace_page(unittest.TestCase):
                             where + ": the focus is on " + driver.execute_script(
                                 "return document.activeElement.outerHTML.slice(0, 60)"))
 
+        # The keys, told behind the ? beside the controls.
+        self.open_page(page, 1)
+        keys = driver.find_element(By.ID, "keys")
+        self.assertFalse(keys.is_displayed())
+        driver.find_element(By.ID, "keys-button").click()
+        self.assertIn("the next step", keys.text)
+        self.assertEqual(driver.find_element(By.ID, "keys-button").get_attribute("aria-expanded"), "true")
+
         # Play, at the fastest speed, from the first step; waited for as the button's
         # coming back up.
         self.open_page(page, 1)
@@ -573,9 +726,9 @@ if (play.getAttribute('aria-pressed') === 'false') done();
 new MutationObserver(() => { if (play.getAttribute('aria-pressed') === 'false') done(); })
   .observe(play, { attributes: true });
 """)
-        state = driver.execute_script(PAGE_STATE)
-        self.assertEqual((state["position"], state["hash"]), ("step %d of %d" % (last, last), "#step=%d" % last),
+        self.assertEqual(driver.execute_script(PAGE_STATE)["position"], "step %d of %d" % (last, last),
                          "Play stops at the last step")
+        self.expect_address(last, "Play stops at the last step")
 
 
 if __name__ == "__main__":
@@ -584,6 +737,7 @@ if __name__ == "__main__":
         sys.exit("usage: page_test.py BIN_DIR OUTPUT_DIR PROGRAM [--long]")
     BIN, OUTPUT, PROGRAM = arguments
     LONG = "--long" in sys.argv[1:]
+    AXE = pathlib.Path(os.environ["AXE_CORE"]).read_text() if os.environ.get("AXE_CORE") else None
     os.makedirs(OUTPUT, exist_ok=True)
     CHROMIUM, CHROMEDRIVER = shutil.which("chromium"), shutil.which("chromedriver")
     if CHROMIUM is None or CHROMEDRIVER is None:

@@ -7,13 +7,18 @@ below the program is chosen, its input typed into the box and run; what the page
 must be what the native program in BIN_DIR gives for the same bytes with --trace-json:
 standard output byte for byte, the exit status, and the record, step by step (count,
 line, text) and as a whole. Then the failures: numchain's input ended early, and a run
-under a memory limit too small for it, after which the page runs the next input. Then the
-address: a step's address opens that program, input and step. The network is off all
-along; no request may leave the page and the console must show no error. OUTPUT_DIR keeps a screenshot of each program.
+under a memory limit too small for it, after which the page runs the next input, and a
+run that writes no record. Then the address: a step's address opens that program, input
+and step, on a phone at the run; a table of addresses that name no program, no step or
+too long an input. A program chosen during a run; the focus after Run, by Enter and by
+Space; axe-core, where installed, finds no violation in either colour scheme. The
+network is off all along; no request may leave the page and the console must show no
+error. OUTPUT_DIR keeps a screenshot of each program.
 """
 
 import json
 import os
+import pathlib
 import shutil
 import subprocess
 import sys
@@ -58,12 +63,40 @@ return {
   text: document.getElementById('text').textContent,
   hash: location.hash,
   note: document.getElementById('address-note').hidden ? '' : document.getElementById('address-note').textContent,
+  program_note: document.getElementById('program-note').hidden ? '' : document.getElementById('program-note').textContent,
+  viewer_hidden: document.getElementById('viewer').hidden,
+  focus: document.activeElement.name || document.activeElement.id || document.activeElement.tagName,
   help: document.querySelector('[data-help]').textContent,
 };
 """
 
 # The count of runs shown; 0 while the page is still loading.
 RUNS = "const form = document.getElementById('run-form'); return form ? Number(form.dataset.runs || 0) : 0"
+
+# Before the page's scripts: a worker whose answers lose their record while
+# window.dropRecord is set, as a run that wrote none.
+NO_RECORD_WORKER = """
+window.Worker = class extends Worker {
+  set onmessage(handler) {
+    super.onmessage = (event) => handler(window.dropRecord
+      ? { data: Object.assign({}, event.data, { record: null }) } : event);
+  }
+};
+"""
+
+# Clicks Run and, while the run goes on, chooses another program.
+RUN_THEN_CHOOSE = """
+const [program] = arguments;
+document.querySelector('button[name=run]').click();
+const choice = document.querySelector('select[name=program]');
+choice.value = program;
+choice.dispatchEvent(new Event('change'));
+"""
+
+
+def set_media(driver, scheme):
+    driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": [
+        {"name": "prefers-color-scheme", "value": scheme}, {"name": "prefers-reduced-motion", "value": "reduce"}]})
 
 
 def start_browser(folder):
@@ -124,6 +157,12 @@ class playground(unittest.TestCase):
         WebDriverWait(self.driver, 120).until(lambda driver: driver.execute_script(RUNS) > runs_before)
         return self.driver.execute_script(RUN_STATE)
 
+    def wait_for_run_ended(self):
+        """Waits for the Run button's coming out of its busy state."""
+        WebDriverWait(self.driver, 120).until(lambda driver: driver.execute_script(
+            "return !document.querySelector('button[name=run]').hasAttribute('aria-disabled')"))
+        return self.driver.execute_script(RUN_STATE)
+
     def expect_nothing_fetched_and_no_error(self, where):
         """Since the logs were last read, the page asked for nothing but itself and the
         worker it makes from its own text, and the console holds no error."""
@@ -140,7 +179,7 @@ class playground(unittest.TestCase):
         errors = [entry for entry in self.driver.get_log("browser") if entry["level"] == "SEVERE"]
         self.assertEqual(errors, [], where + ": the console")
 
-    def expect_native_run(self, state, program, typed, where):
+    def expect_native_run(self, state, program, typed, where, at_step=1):
         done, record = self.native(program, typed)
         self.assertEqual(state["program"], program, where)
         self.assertEqual(state["output"].encode("latin-1"), done.stdout, where + ": standard output")
@@ -153,8 +192,8 @@ class playground(unittest.TestCase):
                              "%s: step %d" % (where, k + 1))
         self.assertEqual(shown, record, where + ": the record")
         if record["steps"]:
-            self.assertEqual(state["position"], "step 1 of %d" % len(record["steps"]), where)
-            self.assertEqual(state["line"], record["steps"][0]["line"], where + ": the line highlighted")
+            self.assertEqual(state["position"], "step %d of %d" % (at_step, len(record["steps"])), where)
+            self.assertEqual(state["line"], record["steps"][at_step - 1]["line"], where + ": the line highlighted")
         return done
 
     def test_a_first_run_and_each_programs_help(self):
@@ -214,21 +253,154 @@ class playground(unittest.TestCase):
         self.driver.find_element(By.CSS_SELECTOR, "textarea[name=input]").send_keys(Keys.ARROW_RIGHT, Keys.END)
         record = json.loads(state["record"])
         self.assertEqual(self.driver.execute_script(RUN_STATE)["position"], "step 4 of %d" % len(record["steps"]))
+        # The address follows the steps a moment after the last.
+        WebDriverWait(self.driver, 60).until(lambda driver: driver.execute_script("return location.hash")
+                                             .endswith("&step=4"), "the address of step 4")
         address = self.driver.execute_script("return location.href")
-        # A new window on the address alone.
-        self.driver.get("about:blank")
-        self.driver.get(address)
-        WebDriverWait(self.driver, 60).until(lambda driver: driver.execute_script(RUNS) >= 1)
-        opened = self.driver.execute_script(RUN_STATE)
+        # A new window on the address alone, a phone's: it opens at the run, the step's
+        # position and its changes in view.
+        self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                                    {"width": 390, "height": 844, "deviceScaleFactor": 1, "mobile": False})
+        try:
+            self.driver.get("about:blank")
+            self.driver.get(address)
+            WebDriverWait(self.driver, 60).until(lambda driver: driver.execute_script(RUNS) >= 1)
+            opened = self.driver.execute_script(RUN_STATE)
+            in_view = self.driver.execute_script("""
+const inWindow = (e) => { const r = e.getBoundingClientRect(); return r.top >= 0 && r.bottom <= innerHeight; };
+const drawn = [...document.querySelectorAll('#drawings [data-changed]')];
+const values = [...document.querySelectorAll('#values tr[data-changed]')];
+return [inWindow(document.getElementById('position')), values.length > 0 && values.every(inWindow),
+        drawn.length === 0 || drawn.some(inWindow)];""")
+        finally:
+            self.driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
         self.assertEqual((opened["program"], opened["input"]), ("numring", typed))
         self.assertEqual(opened["position"], "step 4 of %d" % len(record["steps"]))
         self.assertEqual(opened["line"], record["steps"][3]["line"])
         self.assertTrue(opened["hash"].endswith("&step=4"), opened["hash"])
+        self.assertEqual(in_view, [True, True, True], "on a phone, the position and the changes of step 4 in view")
         self.expect_nothing_fetched_and_no_error("the address")
+
+    def test_a_step_moved_to_is_in_view(self):
+        """The viewer stands below the form: a step moved to from the top of the page brings
+        its changes between the viewer's header and the step's words."""
+        self.open_page()
+        self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                                    {"width": 800, "height": 600, "deviceScaleFactor": 1, "mobile": False})
+        try:
+            self.run_typed("numchain", "9" * 300 + "\n" + "1" * 300 + "\n")
+            outside = self.driver.execute_script("""
+window.scrollTo(0, 0);
+const slider = document.getElementById('slider');
+slider.value = String(Math.round(Number(slider.max) / 2));
+slider.dispatchEvent(new Event('input'));
+const top = document.querySelector('header').getBoundingClientRect().bottom;
+const bottom = document.getElementById('words').getBoundingClientRect().top;
+const node = document.querySelector('#drawings [data-node][data-changed]');
+const r = node.getBoundingClientRect();
+return r.top >= top - 1 && r.bottom <= bottom + 1 ? [] : [node.dataset.node, r.top, r.bottom, top, bottom];""")
+        finally:
+            self.driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+        self.assertEqual(outside, [], "the step's new node between the header and the words")
+
+    def test_addresses_that_name_no_run(self):
+        """Each address opens a program the page has, with what the address names of it."""
+        long_input = "1+" * 500000 + "2\n"  # a megabyte
+        numchain_example, numring_example = "999999999\n1\n", "1 999 999 -1\n1 -1\n"
+        # (the fragment, the program opened, its input, the step, the words on the
+        # program, the words on the address)
+        no_program = "names no program of these eight"
+        cases = [
+            ("#prog=toString", "numchain", numchain_example, 1, no_program, ""),
+            ("#prog=__proto__&input=1%0A2%0A", "numchain", numchain_example, 1, no_program, ""),
+            ("#prog=constructor&step=2", "numchain", numchain_example, 1, no_program, ""),
+            ("#prog=", "numchain", numchain_example, 1, no_program, ""),
+            ("#prog=numbers", "numchain", numchain_example, 1, no_program, ""),
+            ("#prog=numring&step=-3", "numring", numring_example, 1, "", ""),
+            ("#prog=numring&step=1e1", "numring", numring_example, 1, "", ""),
+            ("#prog=numring&step=3", "numring", numring_example, 3, "", ""),
+            ("#prog=algtorpn&input=" + long_input.replace("+", "%2B").replace("\n", "%0A"), "algtorpn", long_input,
+             1, "", "too long for the address"),
+        ]
+        for fragment, program, typed, step, program_note, note in cases:
+            where = fragment[:40]
+            with self.subTest(address=where):
+                state = self.open_page(fragment)
+                self.assertEqual(state["program"], program, where)
+                self.assertEqual(state["input"], typed, where + ": the box")
+                self.expect_native_run(state, program, state["input"], where, step)
+                self.assertIn(program_note, state["program_note"], where)
+                self.assertEqual(bool(state["program_note"]), bool(program_note), where + ": " + state["program_note"])
+                self.assertIn(note, state["note"], where)
+                self.assertTrue(state["hash"].startswith("#prog=" + program + "&"), where + ": " + state["hash"][:60])
+        self.expect_nothing_fetched_and_no_error("the addresses")
+
+    def test_a_run_without_a_record_and_a_program_chosen_during_a_run(self):
+        self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": NO_RECORD_WORKER})
+        try:
+            self.open_page()
+            self.run_typed("numchain", "12\n34\n")
+            self.driver.execute_script("window.dropRecord = true")
+            state = self.run_typed("rpnsplit", "12+\n")
+        finally:
+            self.driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", {"identifier": "1"})
+        self.assertEqual((state["record"], state["viewer_hidden"]), ("", True), "a run that wrote no record")
+        self.assertEqual(state["status"], "0")
+        self.driver.execute_script("window.dropRecord = false")
+        # Chosen while numring runs: its run is not shown when it ends, and nothing of the
+        # run before stays.
+        self.run_typed("numring", "1 2 -1\n3 -1\n")
+        runs = self.driver.execute_script(RUNS)
+        self.driver.execute_script(RUN_THEN_CHOOSE, "algtopn")
+        state = self.wait_for_run_ended()
+        self.assertEqual(self.driver.execute_script(RUNS), runs, "the run of the program left is not shown")
+        self.assertEqual((state["program"], state["output"], state["status"], state["record"], state["viewer_hidden"]),
+                         ("algtopn", "", "", "", True), "a program chosen during a run")
+        self.driver.find_element(By.CSS_SELECTOR, "button[name=run]").click()
+        self.expect_native_run(self.wait_for_run(runs), "algtopn", state["input"], "the program chosen, run")
+        self.expect_nothing_fetched_and_no_error("no record, and a program chosen during a run")
+
+    def test_the_focus_stays_on_run(self):
+        self.open_page()
+        for key in (Keys.ENTER, Keys.SPACE):
+            runs = self.driver.execute_script(RUNS)
+            button = self.driver.find_element(By.CSS_SELECTOR, "button[name=run]")
+            self.driver.execute_script("arguments[0].focus()", button)
+            button.send_keys(key)
+            self.assertEqual(self.wait_for_run(runs)["focus"], "run", "after Run by %r" % key)
+        # The panes of what the program wrote and of its help keep their keys.
+        position = self.driver.execute_script(RUN_STATE)["position"]
+        self.driver.execute_script("document.querySelector('#help-pane').open = true")
+        for pane in ("#output-shown", "[data-help]"):
+            element = self.driver.find_element(By.CSS_SELECTOR, pane)
+            self.driver.execute_script("arguments[0].focus()", element)
+            element.send_keys(Keys.END, Keys.ARROW_LEFT)
+            self.assertEqual(self.driver.execute_script(RUN_STATE)["position"], position, pane + " keeps its keys")
+        # The form as it is read: the program, its input, then Run.
+        order = self.driver.execute_script(
+            "return [...document.querySelectorAll('#run-form select, #run-form textarea, #run-form button')]"
+            ".map((e) => e.name)")
+        self.assertEqual(order, ["program", "input", "run"])
+
+    def test_no_accessibility_violation(self):
+        if AXE is None:
+            if os.environ.get("CI") == "true":
+                self.fail("axe-core is not installed (tools/setup test installs it)")
+            self.skipTest("axe-core not installed (tools/setup test installs it)")
+        for scheme in ("light", "dark"):
+            set_media(self.driver, scheme)
+            self.open_page("#prog=rpntoalg&input=12%2B3*%0A&step=3")
+            self.driver.execute_script(AXE)
+            found = self.driver.execute_async_script(
+                "const done = arguments[0]; axe.run(document).then((r) => done(r.violations.map("
+                "(v) => v.id + ': ' + v.nodes.map((n) => n.target.join(' ')).join(', '))), (e) => done(['axe: ' + e]));")
+            self.assertEqual(found, [], scheme)
+        set_media(self.driver, "light")
 
 
 if __name__ == "__main__":
     BIN, PAGE, OUTPUT = sys.argv[1:4]
+    AXE = pathlib.Path(os.environ["AXE_CORE"]).read_text() if os.environ.get("AXE_CORE") else None
     os.makedirs(OUTPUT, exist_ok=True)
     CHROMIUM, CHROMEDRIVER = shutil.which("chromium"), shutil.which("chromedriver")
     unittest.main(argv=sys.argv[:1], verbosity=2)

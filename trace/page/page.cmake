@@ -15,19 +15,21 @@ set(page_dir ${CMAKE_CURRENT_LIST_DIR})
 # Apart from the folders the tidy and format checks look in.
 set(embedded_dir ${CMAKE_BINARY_DIR}/embedded)
 
-# Writes `output` from the files that follow, again whenever one of them changes.
+# Writes `output` from the files that follow, again whenever one of them changes; with
+# SCRIPT, the page's policy names the hash of that script (embed.cmake).
 function(embed_files output list mode)
+  cmake_parse_arguments(PARSE_ARGV 3 embed "" "SCRIPT" "")
   add_custom_command(
     OUTPUT ${output}
-    COMMAND ${CMAKE_COMMAND} -DOUTPUT=${output} -DLIST=${list} -DMODE=${mode} "-DFILES=${ARGN}" -P
-            ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/embed.cmake
-    DEPENDS ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/embed.cmake ${ARGN}
+    COMMAND ${CMAKE_COMMAND} -DOUTPUT=${output} -DLIST=${list} -DMODE=${mode} "-DFILES=${embed_UNPARSED_ARGUMENTS}"
+            -DSCRIPT=${embed_SCRIPT} -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/embed.cmake
+    DEPENDS ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/embed.cmake ${embed_UNPARSED_ARGUMENTS}
     COMMENT "Embedding ${list}"
     VERBATIM)
 endfunction()
 
 embed_files(${embedded_dir}/page_template.cpp page_template define ${page_dir}/page.html ${page_dir}/page.css
-            ${page_dir}/page.js)
+            ${page_dir}/page.js SCRIPT ${page_dir}/page.js)
 target_sources(trace PRIVATE ${page_dir}/file_views.cpp ${page_dir}/json_view.cpp
                              ${embedded_dir}/page_template.cpp)
 target_include_directories(trace PUBLIC ${page_dir})

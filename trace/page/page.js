@@ -3,6 +3,45 @@
 // JSON elements of this page.
 "use strict";
 
+const hex = (b) => "\\x" + b.toString(16).padStart(2, "0");
+
+// A string of the record holds one byte per character (U+0000 to U+00FF). Shown as the
+// terminal view shows it: printable ASCII and whole UTF-8 characters as they are, a NUL
+// as a middle dot, and every other byte as \xNN, so that no byte goes unseen. The
+// playground draws what a program wrote with it too, so that a byte looks the same in
+// every pane.
+function shown(bytes, keepLineEnds) {
+  let out = "";
+  for (let i = 0; i < bytes.length; ) {
+    const b = bytes.charCodeAt(i);
+    if (b >= 0x20 && b < 0x7f) { out += bytes[i]; i += 1; continue; }
+    if (b === 0) { out += "\u00b7"; i += 1; continue; }
+    if (b === 0x0a && keepLineEnds) { out += "\n"; i += 1; continue; }
+    const character = utf8At(bytes, i);
+    if (character !== null) { out += character.text; i += character.length; continue; }
+    out += hex(b);
+    i += 1;
+  }
+  return out;
+}
+
+// The UTF-8 character that starts at bytes[i], if a well-formed one that is no control
+// character does; otherwise null.
+function utf8At(bytes, i) {
+  const b = bytes.charCodeAt(i);
+  const length = b >= 0xc2 && b <= 0xdf ? 2 : b >= 0xe0 && b <= 0xef ? 3 : b >= 0xf0 && b <= 0xf4 ? 4 : 0;
+  if (length === 0 || i + length > bytes.length) return null;
+  let code = b & (0xff >> (length + 1));
+  for (let k = 1; k < length; ++k) {
+    const c = bytes.charCodeAt(i + k);
+    if ((c & 0xc0) !== 0x80) return null;
+    code = (code << 6) | (c & 0x3f);
+  }
+  const lowest = [0, 0, 0xa0, 0x800, 0x10000][length];
+  if (code < lowest || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) return null;
+  return { text: String.fromCodePoint(code), length: length };
+}
+
 // Shows the record that stands in #trace-data. The playground, which holds one run after
 // another, calls it again for each: the listeners of the run before go with `signal`,
 // which it aborts first.
@@ -12,45 +51,9 @@ function viewTrace(signal) {
   const steps = trace.steps;
   const SVG = "http://www.w3.org/2000/svg";
   let current = 0;
+  let drawnOnce = false; // whether a step has been shown, from which the next may move
 
   // ---- Text -------------------------------------------------------------------------
-
-  const hex = (b) => "\\x" + b.toString(16).padStart(2, "0");
-
-  // A string of the record holds one byte per character (U+0000 to U+00FF). Shown as the
-  // terminal view shows it: printable ASCII and whole UTF-8 characters as they are, a NUL
-  // as a middle dot, and every other byte as \xNN, so that no byte goes unseen.
-  function shown(bytes, keepLineEnds) {
-    let out = "";
-    for (let i = 0; i < bytes.length; ) {
-      const b = bytes.charCodeAt(i);
-      if (b >= 0x20 && b < 0x7f) { out += bytes[i]; i += 1; continue; }
-      if (b === 0) { out += "\u00b7"; i += 1; continue; }
-      if (b === 0x0a && keepLineEnds) { out += "\n"; i += 1; continue; }
-      const character = utf8At(bytes, i);
-      if (character !== null) { out += character.text; i += character.length; continue; }
-      out += hex(b);
-      i += 1;
-    }
-    return out;
-  }
-
-  // The UTF-8 character that starts at bytes[i], if a well-formed one that is no control
-  // character does; otherwise null.
-  function utf8At(bytes, i) {
-    const b = bytes.charCodeAt(i);
-    const length = b >= 0xc2 && b <= 0xdf ? 2 : b >= 0xe0 && b <= 0xef ? 3 : b >= 0xf0 && b <= 0xf4 ? 4 : 0;
-    if (length === 0 || i + length > bytes.length) return null;
-    let code = b & (0xff >> (length + 1));
-    for (let k = 1; k < length; ++k) {
-      const c = bytes.charCodeAt(i + k);
-      if ((c & 0xc0) !== 0x80) return null;
-      code = (code << 6) | (c & 0x3f);
-    }
-    const lowest = [0, 0, 0xa0, 0x800, 0x10000][length];
-    if (code < lowest || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) return null;
-    return { text: String.fromCodePoint(code), length: length };
-  }
 
   const count = (n) => n.toLocaleString("en-US");
 
@@ -97,8 +100,9 @@ function viewTrace(signal) {
     return own;
   }
 
-  for (const source of sources) {
-    const block = element("div", { class: "file", role: "tabpanel", "aria-label": source.name });
+  sources.forEach((source, index) => {
+    const block = element("div", { class: "file", role: "tabpanel", "aria-label": source.name,
+                                   id: "file-" + index });
     const lines = [];
     const texts = shown(source.text, true).replace(/\n$/, "").split("\n");
     const own = traceOwnLines(texts);
@@ -109,26 +113,41 @@ function viewTrace(signal) {
       block.append(row);
       lines.push(row);
     });
-    const tab = element("button", { type: "button", role: "tab", "aria-selected": "false" }, source.name);
+    const tab = element("button", { type: "button", role: "tab", "aria-selected": "false",
+                                    "aria-controls": "file-" + index, tabindex: "-1" }, source.name);
     tab.addEventListener("click", () => showFile(source.name));
     fileTabs.append(tab);
     listing.append(block);
     files.set(source.name, { tab: tab, lines: lines, block: block });
-  }
+  });
 
+  // The selected tab alone is in the tab order; the arrows and Home and End go from tab to
+  // tab, as in any tab list.
   function showFile(name) {
     for (const [fileName, file] of files) {
       const selected = fileName === name;
       file.block.hidden = !selected;
       file.tab.setAttribute("aria-selected", String(selected));
+      file.tab.tabIndex = selected ? 0 : -1;
     }
   }
 
+  fileTabs.addEventListener("keydown", (event) => {
+    const tabs = [...files.values()].map((file) => file.tab);
+    const at = tabs.indexOf(event.target);
+    const to = { ArrowRight: at + 1, ArrowLeft: at - 1, Home: 0, End: tabs.length - 1 }[event.key];
+    if (at < 0 || to === undefined) return;
+    const tab = tabs[(to + tabs.length) % tabs.length];
+    tab.click();
+    tab.focus();
+    event.preventDefault();
+  }, { signal });
+
   // The statements that did the step's work, line to last_line: the first is the
   // current line, the rest marked with it.
-  function highlightLine(step) {
+  function highlightLine(step, again) {
     if (highlighted !== null) highlighted.removeAttribute("aria-current");
-    for (const marked of listing.querySelectorAll(".line.work")) marked.classList.remove("work");
+    for (const marked of listing.querySelectorAll(".line.work, .line.again")) marked.classList.remove("work", "again");
     highlighted = null;
     const file = files.get(step.file);
     if (file === undefined) return;
@@ -136,6 +155,7 @@ function viewTrace(signal) {
     const line = file.lines[step.line - 1];
     if (line === undefined) return;
     line.setAttribute("aria-current", "step");
+    line.classList.toggle("again", again);
     for (let k = step.line; k < (step.last_line || step.line); ++k)
       if (file.lines[k] !== undefined) file.lines[k].classList.add("work");
     highlighted = line;
@@ -161,6 +181,7 @@ function viewTrace(signal) {
       const row = lines[k - 1].cloneNode(true);
       row.removeAttribute("aria-current");
       if (k === number) row.classList.add("current");
+      if (k >= number - 1 && k <= lastNumber + 1) row.classList.add("near");
       strip.append(row);
     }
   }
@@ -446,6 +467,29 @@ function viewTrace(signal) {
     return variables.length * 20 + (variables.length > 0 ? 8 : 0);
   }
 
+  // A drawing's text alternative: its structure, and what changed in it, in words.
+  function drawingName(picture, changed) {
+    const nodes = picture.nodes.filter((node) => node.id !== undefined);
+    const gaps = picture.nodes.reduce((sum, node) => sum + (node.gap || 0), 0);
+    const size = nodes.length + gaps;
+    const unit = picture.kind === "text" ? " byte" : picture.kind === "buffer" ? " cell" : " node";
+    let name = picture.name + ", a " + picture.kind.replace("_", " ") + " of " + count(size) + unit +
+      (size === 1 ? "" : "s");
+    const told = [];
+    const valueOf = new Map(nodes.map((node) => [node.id, shown(node.value)]));
+    if (changed.changedNodes.size > 0)
+      told.push("new or changed " + [...changed.changedNodes].map((id) => valueOf.get(id) || id).join(", "));
+    for (const pointer of picture.pointers || [])
+      if (changed.movedPointers.has(pointer.name))
+        told.push(pointer.name + " moved to " + (pointer.target === null ? "null"
+          : pointer.place !== undefined ? pointer.place : valueOf.get(pointer.target) || pointer.target));
+    for (const variable of picture.variables || [])
+      if (changed.changedVariables.has(variable.name)) told.push(variable.name + " now " + shown(variable.value));
+    for (const cell of changed.removed) told.push("popped " + shown(cell.value));
+    if (told.length > 0) name += ": " + told.join("; ");
+    return name;
+  }
+
   // The drawings keep one order, that in which the structures first appear in the run,
   // and each structure one figure for the whole run: a step redraws inside its figure, so
   // that a learner's scroll and focus stay where they were.
@@ -456,7 +500,7 @@ function viewTrace(signal) {
       if (!structureOrder.includes(picture.name)) structureOrder.push(picture.name);
   const figures = new Map(); // name -> { figure, whether it has been shown, its place }
   structureOrder.forEach((name, k) => {
-    const figure = element("figure", { tabindex: "0", role: "group", "aria-labelledby": "drawing-caption-" + k });
+    const figure = element("figure", { tabindex: "0", "aria-labelledby": "drawing-caption-" + k });
     figure.hidden = true;
     pane.append(figure);
     figures.set(name, { figure: figure, seen: false, order: k });
@@ -476,9 +520,9 @@ function viewTrace(signal) {
       const k = entry.order;
       const svg = svgElement("svg", { role: "img", "aria-labelledby": "drawing-title-" + k,
         "data-structure": picture.name, "data-kind": picture.kind });
-      svg.append(svgElement("title", { id: "drawing-title-" + k }, shown(step.text)));
-      arrowMarker(svg);
       const changed = changes(step, picture);
+      svg.append(svgElement("title", { id: "drawing-title-" + k }, drawingName(picture, changed)));
+      arrowMarker(svg);
       const size = picture.kind === "stack" || picture.kind === "tagged_stack"
         ? drawColumn(svg, picture, changed) : drawRow(svg, picture, changed);
       svg.setAttribute("width", String(Math.ceil(size.width)));
@@ -529,23 +573,42 @@ function viewTrace(signal) {
     figure.scrollLeft = Math.max(0, to);
   }
 
-  // When no change of the step is in the window, the page scrolls to the first one, just
-  // below the header; otherwise it stays where the learner has it.
+  // The window shows between the header and the step's words, which stand fixed at its
+  // foot. The changes of the step are brought into that band, as many as fit, in the
+  // order of what the step is about: new or changed nodes first, then moved pointers,
+  // then variables. Where they are all in it already the page stays where the learner
+  // has it; otherwise it scrolls as little as it takes.
+  const words = document.getElementById("words");
+  const CHANGE_ORDER = ["[data-node][data-changed], [data-removed]", "[data-pointer][data-changed]",
+                        "text[data-changed]"];
+
   function pageIntoView() {
-    const marked = [...pane.querySelectorAll("[data-changed], [data-removed]")];
+    const marked = CHANGE_ORDER.flatMap((kind) => [...pane.querySelectorAll(kind)]);
     if (marked.length === 0) return;
-    const top = header.getBoundingClientRect().bottom;
-    const inWindow = (e) => {
-      const r = e.getBoundingClientRect();
-      return r.top >= top && r.bottom <= window.innerHeight;
-    };
-    if (marked.some(inWindow)) return;
-    window.scrollBy(0, marked[0].getBoundingClientRect().top - top - 12);
+    const MARGIN = 6;
+    // The header's foot once it sticks to the top of the window: in the playground it
+    // stands lower until the page is scrolled to the run.
+    const top = header.offsetHeight + MARGIN;
+    // The words stick to the foot of the window or stand in the page below the drawings,
+    // so what they leave above them bounds the band either way.
+    const bottom = window.innerHeight - words.offsetHeight - MARGIN;
+    const rects = marked.map((e) => e.getBoundingClientRect());
+    let upper = Infinity, lower = -Infinity;
+    let fit = 0; // how many of them, in that order, fit in the band together
+    for (const r of rects) {
+      if (Math.max(lower, r.bottom) - Math.min(upper, r.top) > bottom - top) break;
+      upper = Math.min(upper, r.top);
+      lower = Math.max(lower, r.bottom);
+      ++fit;
+    }
+    if (fit === 0) { upper = rects[0].top; lower = upper; }
+    if (upper >= top && lower <= bottom) return;
+    window.scrollBy(0, upper < top ? upper - top : lower - bottom);
   }
 
   // ---- The step's words and the dialogue --------------------------------------------
 
-  function showWords(step) {
+  function showWords(step, again) {
     const phase = trace.phases[step.phase_index];
     document.getElementById("phase").textContent = shown(phase ? phase.title : step.phase);
     const elided = document.getElementById("elided");
@@ -553,7 +616,7 @@ function viewTrace(signal) {
     elided.textContent = "\u2026 " + count(step.left_out_before || 0) + " steps left out \u2026";
     document.getElementById("text").textContent = shown(step.text);
     const lines = step.last_line > step.line ? step.line + "-" + step.last_line : String(step.line);
-    let where = step.file + ":" + lines + ", in " + step.function;
+    let where = step.file + ":" + lines + (again ? ", run again" : "") + ", in " + step.function;
     if (phase) where += "; step " + count(step.number_in_phase) + " of the phase's " + count(phase.steps_taken);
     document.getElementById("where").textContent = where;
     const table = document.getElementById("values");
@@ -573,6 +636,26 @@ function viewTrace(signal) {
       body.append(row);
     }
     table.classList.toggle("empty", body.rows.length === 0);
+    // The card of the words scrolls inside itself where the values are many: it brings the
+    // changed values into its box, as little as it takes, or the first of them to its top
+    // where they are more than it holds.
+    const changedRows = [...body.querySelectorAll("tr[data-changed]")].map((row) => row.getBoundingClientRect());
+    if (changedRows.length > 0) {
+      const card = words.getBoundingClientRect();
+      const top = card.top + words.clientTop, bottom = top + words.clientHeight;
+      const upper = changedRows[0].top, lower = changedRows[changedRows.length - 1].bottom;
+      if (lower - upper > bottom - top || upper < top) words.scrollTop += upper - top;
+      else if (lower > bottom) words.scrollTop += lower - bottom;
+    }
+  }
+
+  // What a screen reader says at each step: where it is, the step's line, and the values
+  // that changed.
+  function tell(step) {
+    const changedValues = (step.values || []).filter((value) => value.changed)
+      .map((value) => shown(value.name) + " = " + shown(value.value));
+    document.getElementById("told").textContent = position.textContent + ": " + shown(step.text) +
+      (changedValues.length > 0 ? ". Changed: " + changedValues.join(", ") : "");
   }
 
   function showDialogue(index) {
@@ -584,7 +667,9 @@ function viewTrace(signal) {
     for (const entry of trace.dialogue || []) {
       if (entry.before_step > index) {
         if (!last) break;
-        if (!after) screen.append(element("span", { class: "left-out" }, "\u2014 after the last step \u2014\n"));
+        // On a line of its own, even after input that did not end its line.
+        if (!after) screen.append(element("span", { class: "left-out" },
+          (/\n$|^$/.test(screen.textContent) ? "" : "\n") + "\u2014 after the last step \u2014\n"));
         after = true;
       }
       // A marker of stretches left out has no line of its own.
@@ -614,7 +699,9 @@ function viewTrace(signal) {
   const buttons = ["first", "back", "next", "last"].map((id) => document.getElementById(id));
   const play = document.getElementById("play");
   const speed = document.getElementById("speed");
-  slider.max = String(Math.max(0, steps.length - 1));
+  // The slider counts the steps from 1, as the position does, so that a screen reader that
+  // says its number says the step's; one that reads its value text hears the position.
+  slider.max = String(Math.max(1, steps.length));
 
   function show(index) {
     if (steps.length === 0) {
@@ -625,24 +712,92 @@ function viewTrace(signal) {
       showDialogue(0);
       return;
     }
+    const before = drawnOnce ? current : null;
+    drawnOnce = true;
     current = Math.min(Math.max(0, index), steps.length - 1);
     const step = steps[current];
-    slider.value = String(current);
+    const previous = steps[current - 1];
+    const again = previous !== undefined && previous.file === step.file && previous.line === step.line;
+    slider.value = String(current + 1);
     position.textContent = "step " + (current + 1) + " of " + steps.length;
+    slider.setAttribute("aria-valuetext", position.textContent);
     buttons[0].disabled = buttons[1].disabled = current === 0;
     buttons[2].disabled = buttons[3].disabled = current === steps.length - 1;
     // A button that has just been disabled would drop the focus to the page.
     if (document.activeElement instanceof HTMLButtonElement && document.activeElement.disabled) slider.focus();
-    showWords(step);
-    highlightLine(step);
+    const drawnBefore = before !== null && current === before + 1 ? positionsOfChanges() : null;
+    showWords(step, again);
+    tell(step);
+    highlightLine(step, again);
     showDialogue(current);
     drawStructures(current);
-    // The step is one field of the address; the playground keeps the program and the
-    // input beside it.
+    if (drawnBefore !== null) animateChanges(drawnBefore);
+    writeAddress();
+  }
+
+  // The step is one field of the address; the playground keeps the program and the input
+  // beside it. The browser refuses a page more than some 200 changes of its address in
+  // ten seconds, and a held key steps faster than that: the address is written at once
+  // when it has not been for a while, and otherwise once the keys pause, so that it is
+  // right a moment after the last step whatever the pace.
+  const ADDRESS_EVERY = 250; // milliseconds
+  let addressWritten = -Infinity;
+  let addressLater = null;
+
+  function writeAddress() {
+    const wait = addressWritten + ADDRESS_EVERY - performance.now();
+    if (wait > 0) {
+      if (addressLater === null) addressLater = setTimeout(() => { addressLater = null; writeAddress(); }, wait);
+      return;
+    }
     const fields = new URLSearchParams(location.hash.slice(1));
     fields.set("step", String(current + 1));
     const fragment = "#" + fields.toString();
-    if (location.hash !== fragment) history.replaceState(null, "", fragment);
+    if (location.hash === fragment) return;
+    history.replaceState(null, "", fragment);
+    addressWritten = performance.now();
+  }
+  if (signal) signal.addEventListener("abort", () => clearTimeout(addressLater));
+
+  // ---- Motion between two steps -----------------------------------------------------
+
+  // A step that follows the one shown is drawn moving from it: a pointer slides from
+  // where it stood, a new node or cell grows in, a popped cell rises out. Only a step
+  // forward by one, at a pace slower than the motion, and not for a reader who asks for
+  // less motion. The step is drawn whole at once; the motion is on top of it, and
+  // nothing waits for it.
+  const MOTION = 250; // milliseconds
+  const lessMotion = window.matchMedia("(prefers-reduced-motion: reduce)");
+
+  function moving() {
+    return !lessMotion.matches && (playing === null || Number(speed.value) >= MOTION);
+  }
+
+  // Where each pointer's label stands, by structure and name, before the step is drawn.
+  function positionsOfChanges() {
+    if (!moving()) return null;
+    const places = new Map();
+    for (const label of pane.querySelectorAll("svg [data-pointer]")) {
+      const svg = label.closest("svg");
+      places.set(svg.dataset.structure + "\n" + label.dataset.pointer, label.getBoundingClientRect());
+    }
+    return places;
+  }
+
+  function animateChanges(places) {
+    const timing = { duration: MOTION, easing: "ease-out" };
+    for (const label of pane.querySelectorAll("svg [data-pointer][data-changed]")) {
+      const was = places.get(label.closest("svg").dataset.structure + "\n" + label.dataset.pointer);
+      if (was === undefined) continue;
+      const now = label.getBoundingClientRect();
+      const dx = was.left - now.left, dy = was.top - now.top;
+      if (dx !== 0 || dy !== 0)
+        label.animate([{ transform: `translate(${dx}px, ${dy}px)` }, { transform: "none" }], timing);
+    }
+    for (const node of pane.querySelectorAll("svg [data-node][data-changed]"))
+      node.animate([{ transform: "scale(0.6)", opacity: 0 }, { transform: "none", opacity: 1 }], timing);
+    for (const ghost of pane.querySelectorAll("svg [data-removed]"))
+      ghost.animate([{ transform: "translateY(12px)", opacity: 1 }, { transform: "none", opacity: 1 }], timing);
   }
 
   function fromFragment() {
@@ -681,12 +836,13 @@ function viewTrace(signal) {
   buttons[1].addEventListener("click", moveBy(() => current - 1), { signal });
   buttons[2].addEventListener("click", moveBy(() => current + 1), { signal });
   buttons[3].addEventListener("click", moveBy(() => steps.length - 1), { signal });
-  slider.addEventListener("input", moveBy(() => Number(slider.value)), { signal });
+  slider.addEventListener("input", moveBy(() => Number(slider.value) - 1), { signal });
   window.addEventListener("hashchange", moveBy(fromFragment), { signal });
   // The keys step the run, except where they scroll or move something of their own: the
   // listing, a drawing, the dialogue, the step's line, the slider and the speed, and the
   // playground's input box. A key with a modifier is the browser's.
-  const keepsItsKeys = "#listing, #drawings figure, #screen, #text, input, select, textarea";
+  const keepsItsKeys = "#listing, #drawings figure, #screen, #text, #files, #words, input, select, textarea, " +
+    "#output-shown, [data-help], [data-errors]";
   document.addEventListener("keydown", (event) => {
     if (event.altKey || event.ctrlKey || event.metaKey) return;
     if (event.target instanceof Element && event.target.closest(keepsItsKeys)) return;
@@ -697,8 +853,18 @@ function viewTrace(signal) {
     show(moves[event.key]);
   }, { signal });
 
+  const keysButton = document.getElementById("keys-button");
+  keysButton.addEventListener("click", () => {
+    const keys = document.getElementById("keys");
+    keys.hidden = !keys.hidden;
+    keysButton.setAttribute("aria-expanded", String(!keys.hidden));
+  }, { signal });
+
   document.title = trace.program + ": the run, step by step";
   show(fromFragment());
+  // For the playground, which opens a step's address at the run: the step's changes
+  // brought into the window once the run is.
+  return { intoView: pageIntoView };
 }
 
 if (document.getElementById("trace-data").textContent.trim() !== "") viewTrace();
