@@ -7,7 +7,6 @@
 
 #include <iostream>
 #include <string>
-#include <vector>
 
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -69,6 +68,12 @@ std::string folded(const std::string& line, std::size_t width)
     }
 }
 
+// A step's line as the view writes it, an event's under the step that made it.
+std::string line_of(const trace_step& step)
+{
+    return (step.kind == step_kind::event ? "    " : "  ") + step.text;
+}
+
 class terminal_view : public trace_view {
 public:
     explicit terminal_view(bool stepping) : stepping_(stepping) {}
@@ -85,8 +90,7 @@ public:
         if (step.left_out_before > 0)
             write(record, "  ... " + std::to_string(step.left_out_before) +
                               (step.left_out_before == 1 ? " step" : " steps") + " left out ...");
-        shown_.push_back((step.kind == step_kind::event ? "    " : "  ") + step.text);
-        write(record, shown_.back());
+        write(record, line_of(step));
         if (stepping_ && writing_)
             wait_at_step(record);
     }
@@ -122,7 +126,7 @@ private:
     // the trace. Any other key, or many at once, as a paste gives, does nothing.
     void wait_at_step(const trace_record& record)
     {
-        std::size_t at = shown_.size() - 1;
+        std::size_t at = record.steps.size() - 1;
         for (;;) {
             const std::string key = wait_for_key(step_hint);
             if (key.empty()) { // no key can be awaited: not interactive, or the input ended
@@ -130,9 +134,9 @@ private:
                 return;
             }
             if (key == "\n" || key == " ") {
-                if (at + 1 == shown_.size())
+                if (at + 1 == record.steps.size())
                     return;
-                write(record, "  again" + shown_[++at]);
+                write(record, "  again" + line_of(record.steps[++at]));
             } else if (key == "c") {
                 stepping_ = false;
                 return;
@@ -140,7 +144,7 @@ private:
                 stepping_ = writing_ = false;
                 return;
             } else if (key == "b" && at > 0) {
-                write(record, "  again" + shown_[--at]);
+                write(record, "  again" + line_of(record.steps[--at]));
             }
         }
     }
@@ -148,7 +152,6 @@ private:
     bool stepping_;
     bool writing_ = true;
     bool legend_written_ = false;
-    std::vector<std::string> shown_; // the lines of the steps shown so far
 };
 
 } // namespace

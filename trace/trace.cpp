@@ -152,18 +152,13 @@ std::vector<named_value> drawn_values(const char* names, const captured_values& 
     return drawn;
 }
 
-const std::size_t* numbers_of(const taken_step& step, const layout_entry& entry)
-{
-    return step.state.numbers + entry.offset;
-}
-
 // Where every pointer pointed at the step.
 std::vector<noted_pointer> pointers_of(const taken_step& step)
 {
     std::vector<noted_pointer> pointers;
     for (const layout_entry& entry : layouts[step.layout].entries) {
         if (entry.noted != nullptr && !entry.noted->is_structure())
-            entry.noted->pointers(numbers_of(step, entry), pointers);
+            entry.noted->pointers(step.state.numbers + entry.offset, pointers);
     }
     return pointers;
 }
@@ -302,8 +297,8 @@ void keep(taken_step& taken_step, long left_out_before, bool first_of_the_end = 
     const std::vector<noted_pointer> pointers = pointers_of(taken_step);
     for (const layout_entry& entry : layouts[taken_step.layout].entries) {
         if (entry.noted != nullptr && entry.noted->is_structure())
-            add(entry.serial,
-                entry.noted->picture(numbers_of(taken_step, entry), taken_step.state.cells, pointers));
+            add(entry.serial, entry.noted->picture(taken_step.state.numbers + entry.offset,
+                                                   taken_step.state.cells, pointers));
     }
     step.text = step_line(step, drawn_pictures);
     record.steps.push_back(std::move(step));
