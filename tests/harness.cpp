@@ -611,6 +611,14 @@ std::string lines_as_text(const std::string& trace)
     return written.append(from, trace.cend());
 }
 
+std::string contents_of(const std::string& name)
+{
+    std::ifstream file(name, std::ios::binary);
+    std::ostringstream all;
+    all << file.rdbuf();
+    return all.str();
+}
+
 std::string place_of(const std::string& file, const std::string& text)
 {
     const std::size_t mark = text.rfind('#');

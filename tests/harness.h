@@ -129,6 +129,9 @@ std::string lines_as_text(const std::string& trace);
 // the test that asks.
 std::string place_of(const std::string& file, const std::string& text);
 
+// Every byte of the file `name`; empty for a file that cannot be read.
+std::string contents_of(const std::string& name);
+
 // The full path of the built program `name`.
 std::string program_path(const std::string& name);
 

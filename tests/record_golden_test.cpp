@@ -57,14 +57,6 @@ const golden_row goldens[] = {
     {"algtorpn_long", "algtorpn", "1" + repeated("+1", 60) + "\n"},
 };
 
-std::string contents_of(const std::string& name)
-{
-    std::ifstream file(name, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 // The record as its golden holds it: each place by its lines' text, and a line end
 // before each step, the dialogue and each of its entries. No string of the record holds
 // a line end or an unescaped quote, so these cannot be mistaken for its text.

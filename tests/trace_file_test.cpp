@@ -15,7 +15,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -299,14 +298,6 @@ protected:
     fs::path before_;
     mode_t mask_ = 0;
 };
-
-std::string contents_of(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
 
 void write_file(const fs::path& file, const std::string& text, fs::perms mode)
 {

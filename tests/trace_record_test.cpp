@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 namespace {
@@ -25,15 +24,6 @@ nlohmann::json record_of(const std::string& program, const std::string& typed)
     EXPECT_EQ(run.status, 0) << run.err;
     std::ifstream written(file);
     return nlohmann::json::parse(written, nullptr, false);
-}
-
-// The text of the file `name`.
-std::string contents_of(const std::string& name)
-{
-    std::ifstream file(name, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
 }
 
 // A stretch of what was typed, and the step it must stand before: the first that reads it.
