@@ -9,26 +9,20 @@
 #include "watch.h"
 
 #include <cstddef>
-#include <cstdint>
 #include <string>
 #include <vector>
 
 // The chain from *first to *last. Nodes are only appended, and no node's value or place
-// changes after, so a step notes only the last node; its picture takes the first nodes
+// changes after, so a step notes only the last node, *last; its picture takes the first nodes
 // from the start of the chain and the last ones from those appended most recently.
 class watched_chain : public watch_of<watched_chain> {
 public:
     watched_chain(const char* first_name, nodptr* first, const char* last_name, nodptr* last)
         : first_name_(first_name), first_(first), last_name_(last_name), last_(last)
     {
+        pointer_words_ = {last_};
     }
     ~watched_chain() override { end_watch(); }
-
-    void note(std::size_t* numbers, std::string&) const override
-    {
-        numbers[0] = reinterpret_cast<std::uintptr_t>(*last_);
-    }
-    std::size_t numbers_noted() const override { return 1; }
 
     structure_picture picture(const std::size_t* numbers, const std::string&,
                               const std::vector<noted_pointer>& pointers) const override

@@ -10,7 +10,7 @@
 template <typename Watch>
 std::string drawn_now(const Watch& watch)
 {
-    std::size_t numbers[noted_state::room] = {};
+    std::size_t numbers[noted_room] = {};
     std::string cells;
     watch.note(numbers, cells);
     return drawn_picture(watch.picture(numbers, cells, {}));

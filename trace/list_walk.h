@@ -133,18 +133,13 @@ class watched_list_pointers : public watch_of<watched_list_pointers<List, Node, 
 public:
     watched_list_pointers(std::initializer_list<std::pair<const char*, Node* const*>> pointers)
     {
-        for (const auto& [name, pointer] : pointers)
+        for (const auto& [name, pointer] : pointers) {
             pointers_.push_back({name, pointer, nullptr, 0, noted_pointer::null});
+            this->pointer_words_.push_back(pointer);
+        }
     }
     ~watched_list_pointers() override { this->end_watch(); }
     bool is_structure() const override { return false; }
-
-    void note(std::size_t* numbers, std::string&) const override
-    {
-        for (const followed& p : pointers_)
-            *numbers++ = reinterpret_cast<std::uintptr_t>(*p.pointer);
-    }
-    std::size_t numbers_noted() const override { return pointers_.size(); }
 
     void pointers(const std::size_t* numbers, std::vector<noted_pointer>& out) const override
     {

@@ -1,13 +1,11 @@
 #include "record.h"
 
-#include <algorithm>
-#include <cstring>
-
-long_text keep_text(const char* text, std::size_t length)
+void keep_text(long_text& into, std::string_view text)
 {
-    text_keeper keeper;
-    keeper.add(text, length);
-    return keeper.kept();
+    const bool whole = text.size() <= 2 * long_text::end;
+    into.head.assign(text.substr(0, whole ? text.size() : long_text::end));
+    into.tail.assign(whole ? std::string_view() : text.substr(text.size() - long_text::end));
+    into.left_out = whole ? 0 : text.size() - 2 * long_text::end;
 }
 
 long_text text_keeper::kept() const

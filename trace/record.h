@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Where the code made a phase or a step: the program's source file (its base name), the
@@ -39,8 +40,8 @@ struct long_text {
     std::size_t length() const { return head.size() + left_out + tail.size(); }
 };
 
-long_text keep_text(const char* text, std::size_t length);
-inline long_text keep_text(const std::string& text) { return keep_text(text.data(), text.size()); }
+// Keeps `text` into `into`, in the room it already has.
+void keep_text(long_text& into, std::string_view text);
 
 // Builds a long_text from bytes that come in pieces, as the dialogue does, in constant
 // room however many come.

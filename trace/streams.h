@@ -2,36 +2,39 @@
 // is noted into the record's dialogue, and the trace's own lines go to standard error.
 #pragma once
 
+#include "ends_keeper.h"
 #include "record.h"
 
 #include <cstddef>
 #include <string>
 
-// Puts watches between std::cout and std::cin and their buffers; `dialogue` gets each
-// stretch as it completes, after `steps_before` steps shown.
-void watch_dialogue(trace_record& record);
-// Ends the watches: the last stretches go into the record and the streams get their own
-// buffers back.
+// A stretch of one stream, up to and including a line end, or up to where the other
+// stream takes over or a step is taken, made in place as its bytes come.
+struct dialogue_stretch {
+    dialogue_entry::stream from = dialogue_entry::stream::out;
+    text_keeper text;
+};
+// The stretches between two steps: the first and last 10 of them, and the count between,
+// so that no input makes a group grow without bound.
+using dialogue_group = ends_keeper<dialogue_stretch, 10, 10>;
+
+// Puts watches between std::cout and std::cin and their buffers, once for the program.
+void watch_dialogue();
+// Ends the watches: standard output and input get their own buffers back.
 void end_dialogue_watch();
-// Notes what standard input has handed on since the last look; a stretch open across a
-// step ends at its next byte.
+// Notes what standard input has handed on since the last look.
 void note_input();
-// A step is taken: the stretch of the dialogue open ends, and what came since the step
-// before stands before it. A step past the first head_steps of its phase, `number` in
-// it, is held with that dialogue until the phase ends and its last steps are recorded.
-void dialogue_at_step(long number);
-// The step `number` of its phase is recorded next: the dialogue before it goes into the
-// record first. `first` is set for the first of a phase's last steps, recorded as the
-// phase ends, which the dialogue of the steps left out before it also stands before.
-void dialogue_before_recorded(long number, bool first);
+// The stretch open ends, as a step is taken, and the stretches to come go into `group`.
+void dialogue_goes_to(dialogue_group& group);
+// Writes the stretches of `group` into the record's dialogue, before the step recorded
+// next, and empties it.
+void place_dialogue(dialogue_group& group, trace_record& record);
+
 // The bytes standard output has received so far.
 extern std::size_t output_bytes;
-inline std::size_t output_length() { return output_bytes; }
-// Starts anew what phase_output gives, as a phase opens.
-void output_phase_begins();
 // What standard output has received since the phase opened, kept while `keep_phase_output`.
 extern bool keep_phase_output;
-const text_keeper& phase_output();
+text_keeper& phase_output();
 
 // Whether standard output and standard error go to one place, with a line of the
 // dialogue open there, so that a line of the trace must start on a fresh one.

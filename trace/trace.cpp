@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <unordered_map>
 
@@ -21,60 +22,91 @@ bool trace_on = false;
 
 namespace {
 
-trace_record record;
-std::vector<std::unique_ptr<trace_view>> views;
-std::vector<const watch*> watches;
-std::size_t serials = 0;
+constexpr std::size_t watch_room = 8; // the watches a step notes; more go undrawn
 
-// The watches alive at a step, each with its place among the numbers noted, and the
-// groups that note them. A new layout is made when a watch comes or goes, so that a step
-// only notes.
-struct layout_entry {
-    const watch* noted; // once the watch has gone, its ghost; null once that has gone too
-    std::size_t serial;
-    std::size_t offset;
-};
-struct layout {
-    std::vector<layout_entry> entries;
-    std::vector<std::pair<const watch_group*, std::size_t>> groups; // and where their notes start
-};
-std::vector<layout> layouts;
-std::vector<std::unique_ptr<const watch>> ghosts; // of the watches gone while the phase's end is held
-std::size_t current_layout = 0;
-std::vector<const watch_group*> groups;
-bool layout_stale = true;
-const std::pair<const watch_group*, std::size_t>* noting_begin = nullptr; // the groups of the layout in force
-const std::pair<const watch_group*, std::size_t>* noting_end = nullptr;
-
-// A step as it was taken: all it takes to draw it later, if it is shown.
+// A step as the journal holds it until it is recorded, or overwritten: what it took, what
+// the watches noted, and the dialogue that came before it. Nothing is drawn here.
 struct taken_step {
     step_kind kind = step_kind::step;
-    const source_place* place = &own_place; // a step's is a static of its TRACE, an event's its own
+    const source_place* place = nullptr; // a step's is a static of its TRACE, an event's its own
     source_place own_place;
     const char* names = "";
     const char* operation = "";
     captured_values values;
-    noted_state state;
-    std::size_t layout = 0;
     long number = 0;
     std::size_t output_length = 0;
+    std::size_t watch_count = 0;
+    const watch* noted[watch_room] = {}; // once one has gone, its ghost
+    std::size_t numbers[noted_room] = {};
+    std::string cells;
+    dialogue_group before;
 };
 
-// The steps of the open phase: its first head_steps, each shown as it is taken, and its
-// last tail_steps, shown when it ends.
-ends_keeper<taken_step, head_steps, tail_steps> phase_steps;
-long taken() { return static_cast<long>(phase_steps.count()); }
-taken_step* next_step = &phase_steps.next(); // the room where the next step's values go
-void make_room_for_the_next_step()
-{
-    next_step = &phase_steps.next();
-    trace_detail::next_values = &next_step->values;
-}
-bool phase_open = false; // a step with none open opens one of its own
+// A run's trace, the one object that holds its state: the journal of the steps taken,
+// the recorder that makes record steps of them, the record, and the views that read it.
+//
+// The journal is a ring of slots. Steps 1 to head_steps of a phase are recorded as they
+// are taken; a step past them stays in its slot until the phase ends, when the last
+// tail_steps are recorded. A slot overwritten hands its dialogue to those left out.
+class trace_run {
+public:
+    trace_record record;
+    std::vector<std::unique_ptr<trace_view>> views;
+    std::vector<const watch*> watches; // alive, by the rank of their class, then oldest first
+    std::vector<const void*> kinds;    // of watch, in the order their first came
+    std::size_t serials = 0;
+    bool watches_changed = true;
+    std::vector<std::unique_ptr<const watch>> ghosts; // of the watches gone while the phase's end is held
+    taken_step* next = &journal_[0];                  // the slot of the step to come
 
-// The picture last shown of each structure, by its watch's serial: a structure unchanged
-// since shares it.
-std::vector<std::pair<std::size_t, shared_picture>> shown;
+    trace_run() { dialogue_goes_to(next->before); }
+
+    void step_taken(step_kind kind, const source_place& place, const char* names, const char* operation);
+    void open_phase(const source_place& place, const char* names, const char* title,
+                    const captured_values& values);
+    void close_phase();
+    void end_run();
+    void end_watch(const watch* gone);
+
+private:
+    static constexpr std::size_t journal_room = 16; // a power of two, more than tail_steps
+
+    taken_step& slot(std::size_t position) { return journal_[position % journal_room]; }
+    taken_step& slot_of(long number)
+    {
+        return slot(position_ - static_cast<std::size_t>(taken_ - number) - 1);
+    }
+    // The first of the open phase's steps past head_steps that is not recorded yet.
+    long first_held() const { return std::max(head_steps, taken_ - tail_steps) + 1; }
+    void note_watches(taken_step& step);
+    void keep(taken_step& taken, long left_out_before);
+    std::vector<named_value> drawn_values(const char* names, const captured_values& values);
+    std::string drawn_value(const captured_value& value) const;
+    source_place place_of(const taken_step& step);
+    const source_listing* listing_of(const char* file);
+
+    taken_step journal_[journal_room];
+    std::size_t position_ = 0; // the slots taken since the run began
+    long taken_ = 0;           // the steps of the open phase
+    bool phase_open_ = false;
+    dialogue_group left_out_; // of the steps left out of the open phase so far
+    // The watches a step notes, and how: the pointers it copies, and the watches it calls.
+    const watch* noting_[watch_room] = {};
+    std::size_t noting_count_ = 0;
+    const void* copied_[noted_room] = {};
+    std::size_t copied_count_ = 0;
+    std::pair<const watch*, std::size_t> called_[watch_room] = {};
+    std::size_t called_count_ = 0;
+    // The recorder's memory: the picture last shown of each structure, by its watch's
+    // serial; the value last shown under each name; and what is found once in the source.
+    std::vector<std::pair<std::size_t, shared_picture>> shown_;
+    std::vector<named_value> last_values_;
+    std::unordered_map<const char*, std::vector<std::string>> names_;
+    std::unordered_map<const source_place*, line_range> lines_;
+    std::unordered_map<std::string_view, source_listing> listings_;
+};
+
+std::unique_ptr<trace_run> run;
 
 const char* base_name(const char* path)
 {
@@ -83,16 +115,10 @@ const char* base_name(const char* path)
 }
 
 // The names of the values in the text of a call's arguments, the operation first:
-// "\"append(sum, s, l)\", sum" gives sum. shown_as{"i", k} is named i. Parsed once for
-// each call in the code: its text is a literal, which the cache knows it by.
-const std::vector<std::string>& value_names(const char* arguments)
+// "\"append(sum, s, l)\", sum" gives sum. shown_as{"i", k} is named i.
+std::vector<std::string> value_names(const char* arguments)
 {
-    static std::unordered_map<const char*, std::vector<std::string>> parsed;
-    const auto [known, fresh] = parsed.try_emplace(arguments);
-    if (!fresh)
-        return known->second;
-    std::vector<std::string>& names = known->second;
-    names.emplace_back();
+    std::vector<std::string> names(1);
     int depth = 0;
     for (const char* c = arguments; *c != '\0'; ++c) {
         if (*c == '"' || *c == '\'') {
@@ -122,7 +148,7 @@ const std::vector<std::string>& value_names(const char* arguments)
     return names;
 }
 
-std::string drawn_value(const captured_value& value)
+std::string trace_run::drawn_value(const captured_value& value) const
 {
     switch (value.what) {
     case captured_value::kind::number:
@@ -130,9 +156,9 @@ std::string drawn_value(const captured_value& value)
     case captured_value::kind::character:
         return quoted_character(static_cast<signed char>(value.number));
     case captured_value::kind::text:
-        return quoted_text(*value.text);
+        return quoted_text(value.text);
     case captured_value::kind::word:
-        return value.text != nullptr ? value.text->head : static_cast<const char*>(value.pointer);
+        return value.pointer != nullptr ? static_cast<const char*>(value.pointer) : value.text.head;
     case captured_value::kind::address:
         break;
     }
@@ -143,24 +169,17 @@ std::string drawn_value(const captured_value& value)
     return "?";
 }
 
-std::vector<named_value> drawn_values(const char* names, const captured_values& values)
+// Named as the call's text names them, parsed once for each call in the code: its text
+// is a literal, which the recorder knows it by.
+std::vector<named_value> trace_run::drawn_values(const char* names, const captured_values& values)
 {
-    const std::vector<std::string>& named = value_names(names);
+    auto [known, fresh] = names_.try_emplace(names);
+    if (fresh)
+        known->second = value_names(names);
     std::vector<named_value> drawn;
     for (std::size_t k = 0; k < values.count; ++k)
-        drawn.push_back({k < named.size() ? named[k] : "", drawn_value(values.at[k])});
+        drawn.push_back({k < known->second.size() ? known->second[k] : "", drawn_value(values.at[k])});
     return drawn;
-}
-
-// Where every pointer pointed at the step.
-std::vector<noted_pointer> pointers_of(const taken_step& step)
-{
-    std::vector<noted_pointer> pointers;
-    for (const layout_entry& entry : layouts[step.layout].entries) {
-        if (entry.noted != nullptr && !entry.noted->is_structure())
-            entry.noted->pointers(step.state.numbers + entry.offset, pointers);
-    }
-    return pointers;
 }
 
 // The item of `items` with the name of `item`, as it stood before; end() for none.
@@ -204,48 +223,50 @@ picture_changes changes_between(const structure_picture& before, const structure
     return changes;
 }
 
-// Each value that the same name did not hold at the step shown last that named it.
-std::vector<named_value> last_values;
-void mark_changed_values(std::vector<named_value>& values)
-{
-    for (named_value& value : values) {
-        const auto old = same_name(last_values, value);
-        value.changed = old == last_values.end() || !(*old == value);
-        if (old == last_values.end())
-            last_values.push_back(value);
-        else
-            old->value = value.value;
-    }
-}
-
 // The listing of the program's own source `file`, as the build put it into the program,
 // read once; null in a program that has none.
-const source_listing* listing_of(const char* file)
+const source_listing* trace_run::listing_of(const char* file)
 {
-    static std::unordered_map<std::string_view, source_listing> read;
-    const auto known = read.find(file);
-    if (known != read.end())
+    const auto known = listings_.find(file);
+    if (known != listings_.end())
         return &known->second;
     for (const embedded_file& source : program_sources) {
         if (source.name == file)
-            return &read.emplace(source.name, source_listing(source.bytes)).first->second;
+            return &listings_.emplace(source.name, source_listing(source.bytes)).first->second;
     }
     return nullptr;
 }
 
 // A step's place in the record: the lines of the statements that did its work, found
 // once for each TRACE; an event's is the line of the call that made it.
-source_place place_of(const taken_step& step)
+source_place trace_run::place_of(const taken_step& step)
 {
     const char* const file = base_name(step.place->file);
     const int line = step.place->line;
     if (step.kind == step_kind::event)
         return {file, line, step.place->function, line};
-    static std::unordered_map<const source_place*, line_range> found;
-    auto [known, fresh] = found.try_emplace(step.place, line_range{line, line});
+    auto [known, fresh] = lines_.try_emplace(step.place, line_range{line, line});
     if (fresh && listing_of(file) != nullptr)
         known->second = listing_of(file)->work_lines(line);
     return {file, known->second.first, step.place->function, known->second.last};
+}
+
+// Calls each(watch, numbers) for each watch that noted the step, with what it noted: the
+// pointers that a step copies stand first among its numbers, in the order of their
+// watches, then the numbers of the watches it calls.
+template <typename Each>
+void for_each_noted(const taken_step& step, Each each)
+{
+    const std::size_t* copied = step.numbers;
+    const std::size_t* called = step.numbers;
+    for (std::size_t k = 0; k < step.watch_count; ++k)
+        called += step.noted[k]->pointer_words().size();
+    for (std::size_t k = 0; k < step.watch_count; ++k) {
+        const watch& noted = *step.noted[k];
+        const std::size_t*& numbers = noted.pointer_words().empty() ? called : copied;
+        each(noted, numbers);
+        numbers += noted.numbers_noted();
+    }
 }
 
 // The stacks and buffers of a converter stand in every row of its table; a chain or a
@@ -258,28 +279,42 @@ bool drawn(step_kind step, structure_kind kind, bool changed)
     return stack || kind == structure_kind::buffer || kind == structure_kind::text || changed;
 }
 
-// Makes the record of a step taken and gives it to every view.
-void keep(taken_step& taken_step, long left_out_before, bool first_of_the_end = false)
+// The recorder: the one place where a step taken becomes a record step, its dialogue
+// placed before it, and is given to every view.
+void trace_run::keep(taken_step& taken, long left_out_before)
 {
-    note_input();
-    dialogue_before_recorded(taken_step.number, first_of_the_end);
+    place_dialogue(taken.before, record);
     trace_step step;
     step.phase_index = record.phases.size() - 1;
-    step.number_in_phase = taken_step.number;
+    step.number_in_phase = taken.number;
     step.left_out_before = left_out_before;
-    step.kind = taken_step.kind;
-    step.place = place_of(taken_step);
-    step.operation = taken_step.operation;
-    step.values = drawn_values(taken_step.names, taken_step.values);
-    mark_changed_values(step.values);
-    step.output_length = taken_step.output_length;
+    step.kind = taken.kind;
+    step.place = place_of(taken);
+    step.operation = taken.operation;
+    step.values = drawn_values(taken.names, taken.values);
+    for (named_value& value : step.values) { // changed since the step shown last that named it
+        const auto old = same_name(last_values_, value);
+        value.changed = old == last_values_.end() || !(*old == value);
+        if (old == last_values_.end())
+            last_values_.push_back(value);
+        else
+            old->value = value.value;
+    }
+    step.output_length = taken.output_length;
+    std::vector<noted_pointer> pointers;
+    for_each_noted(taken, [&](const watch& noted, const std::size_t* numbers) {
+        if (!noted.is_structure())
+            noted.pointers(numbers, pointers);
+    });
     std::vector<const structure_picture*> drawn_pictures;
-    // A structure unchanged since the step shown before shares its picture; what changed
-    // in it is decided here, once for every view.
-    auto add = [&](std::size_t serial, structure_picture picture) {
-        auto last =
-            std::find_if(shown.begin(), shown.end(), [serial](const auto& s) { return s.first == serial; });
-        const bool first = last == shown.end();
+    for_each_noted(taken, [&](const watch& noted, const std::size_t* numbers) {
+        if (!noted.is_structure())
+            return;
+        structure_picture picture = noted.picture(numbers, taken.cells, pointers);
+        // A structure unchanged since the step shown before shares its picture.
+        auto last = std::find_if(shown_.begin(), shown_.end(),
+                                 [&noted](const auto& s) { return s.first == noted.serial(); });
+        const bool first = last == shown_.end();
         const bool changed = first ? picture.count > 0 : !(*last->second == picture);
         if (!first && changed) {
             picture_changes found = changes_between(*last->second, picture);
@@ -287,159 +322,111 @@ void keep(taken_step& taken_step, long left_out_before, bool first_of_the_end = 
                 step.changes.push_back(std::move(found));
         }
         if (first)
-            last = shown.insert(shown.end(), {serial, nullptr});
+            last = shown_.insert(shown_.end(), {noted.serial(), nullptr});
         if (first || changed)
             last->second = std::make_shared<const structure_picture>(std::move(picture));
         step.structures.push_back(last->second);
-        if (drawn(taken_step.kind, last->second->kind, changed))
+        if (drawn(taken.kind, last->second->kind, changed))
             drawn_pictures.push_back(last->second.get());
-    };
-    const std::vector<noted_pointer> pointers = pointers_of(taken_step);
-    for (const layout_entry& entry : layouts[taken_step.layout].entries) {
-        if (entry.noted != nullptr && entry.noted->is_structure())
-            add(entry.serial, entry.noted->picture(taken_step.state.numbers + entry.offset,
-                                                   taken_step.state.cells, pointers));
-    }
+    });
     step.text = step_line(step, drawn_pictures);
     record.steps.push_back(std::move(step));
     for (const auto& view : views)
         view->step_kept(record);
 }
 
-// The steps of the open phase past its first head_steps that are not shown yet.
-long first_unshown() { return std::max(head_steps, taken() - tail_steps); }
-
-void close_phase()
+void trace_run::note_watches(taken_step& step)
 {
-    if (!phase_open)
-        return;
-    for (long n = first_unshown(); n < taken(); ++n)
-        keep(phase_steps.at(static_cast<std::size_t>(n)), n == first_unshown() ? n - head_steps : 0,
-             n == first_unshown());
-    record.phases.back().steps_taken = taken();
-    record.phases.back().left_out = static_cast<long>(phase_steps.left_out());
-    phase_steps.clear();
-    ghosts.clear(); // no step left draws through them: the layouts that name them are done with
-    make_room_for_the_next_step();
-    phase_open = false;
-}
-
-void end_trace()
-{
-    trace_on = false;
-    try {
-        note_input();
-        close_phase();
-        end_dialogue_watch();
-        const bool failed = failure_reported();
-        for (const auto& view : views)
-            view->run_ended(record, failed);
-    } catch (...) {
-        // Memory or standard output failed as the program ended: what the trace still
-        // held is lost with it, and a failure the program met has been reported.
-    }
-}
-
-const char legend[] =
-    "trace: each step the code takes, with its line of code; \u00b7 is a NUL; a stack is "
-    "drawn bottom first; of a phase of more than 50 steps, the first 40 and the last 10 are "
-    "shown";
-
-} // namespace
-
-void add_trace_view(std::unique_ptr<trace_view> view) { views.push_back(std::move(view)); }
-
-void start_trace()
-{
-    if (requested_trace != trace_mode::off)
-        add_trace_view(make_terminal_view(requested_trace == trace_mode::step));
-    add_file_views(); // --trace-json and --trace-html, their files opened now
-    if (views.empty())
-        return;
-    record.program = program_name();
-    record.legend = legend;
-    watch_dialogue(record);
-    trace_on = true;
-    std::atexit(end_trace);
-    // A run that fails inside a phase shows the phase's last steps before the report.
-    before_each_report([] { trace_detail::end_phase(record.phases.size() - 1); });
-}
-
-captured_values* trace_detail::next_values = &phase_steps.next().values;
-
-namespace {
-
-void new_layout()
-{
-    layout made;
-    std::size_t offset = 0;
-    for (const watch_group* group : groups) {
-        const std::size_t start = offset;
-        for (const watch* w : group->members) {
-            made.entries.push_back({w, w->serial(), offset});
-            offset += w->numbers_noted();
+    if (watches_changed) {
+        // Those past the room of a step are not noted, and not drawn.
+        noting_count_ = copied_count_ = called_count_ = 0;
+        std::size_t used = 0;
+        for (const watch* w : watches) {
+            if ((used += w->numbers_noted()) > noted_room || noting_count_ == watch_room)
+                break;
+            noting_[noting_count_++] = w;
+            for (const void* pointer : w->pointer_words())
+                copied_[copied_count_++] = pointer;
         }
-        // A group past the room of a step is not noted, and its watches not drawn.
-        if (offset > noted_state::room) {
-            made.entries.resize(made.entries.size() - group->members.size());
-            break;
+        for (std::size_t k = 0, at = copied_count_; k < noting_count_; ++k) {
+            if (noting_[k]->pointer_words().empty()) {
+                called_[called_count_++] = {noting_[k], at};
+                at += noting_[k]->numbers_noted();
+            }
         }
-        if (offset > start)
-            made.groups.emplace_back(group, start);
+        watches_changed = false;
     }
-    layouts.push_back(std::move(made));
-    current_layout = layouts.size() - 1;
-    noting_begin = layouts.back().groups.data();
-    noting_end = noting_begin + layouts.back().groups.size();
-    layout_stale = false;
+    static_assert(sizeof(std::size_t) == sizeof(const void*), "a pointer noted as a number");
+    // Counts read once: what a step writes may, for all the compiler knows, change them.
+    const std::size_t copied = copied_count_;
+    const std::size_t called = called_count_;
+    const std::size_t noting = noting_count_;
+    for (std::size_t k = 0; k < copied; ++k)
+        std::memcpy(step.numbers + k, copied_[k], sizeof(std::size_t));
+    step.cells.clear();
+    for (std::size_t k = 0; k < called; ++k)
+        called_[k].first->note(step.numbers + called_[k].second, step.cells);
+    std::copy(noting_, noting_ + noting, step.noted);
+    step.watch_count = noting;
 }
 
-// What a step does besides noting, kept apart so that the common step stays small.
-[[gnu::noinline]] void step_in_rare_case(taken_step& step)
+void trace_run::step_taken(step_kind kind, const source_place& place, const char* names,
+                           const char* operation)
 {
-    if (!phase_open)
-        trace_detail::open_phase(*step.place, "", step.place->function, {});
-    if (layout_stale)
-        new_layout();
-}
-
-} // namespace
-
-void trace_detail::step_taken(step_kind kind, const source_place& place, const char* names,
-                              const char* operation)
-{
-    taken_step& step = *next_step;
+    taken_step& step = *next;
     step.kind = kind;
-    if (kind == step_kind::event) {
-        step.own_place = place;
-        step.place = &step.own_place;
-    } else {
-        step.place = &place;
-    }
+    step.place = &place;
+    if (kind == step_kind::event) // its place is the caller's, for the call alone
+        step.place = &(step.own_place = place);
     step.names = names;
     step.operation = operation;
     note_input(); // what was read before the step stands before it
-    if (layout_stale || !phase_open)
-        step_in_rare_case(step);
-    step.layout = current_layout;
-    step.state.cells.clear();
-    for (const auto* group = noting_begin; group != noting_end; ++group)
-        group->first->note_all(*group->first, step.state.numbers + group->second, step.state.cells);
-    phase_steps.taken();
-    step.number = taken();
-    step.output_length = output_length();
-    dialogue_at_step(step.number);
+    if (!phase_open_)
+        open_phase(*step.place, "", step.place->function, {});
+    note_watches(step);
+    step.number = ++taken_;
+    step.output_length = output_bytes;
+    next = &slot(++position_);
+    trace_detail::next_values = &next->values;
+    if (next->before.count() != 0) { // a step left out hands on its dialogue
+        left_out_.add_kept(next->before);
+        next->before.clear();
+    }
+    dialogue_goes_to(next->before);
     if (step.number <= head_steps)
         keep(step, 0);
-    make_room_for_the_next_step();
 }
 
-std::size_t trace_detail::open_phase(const source_place& place, const char* names, const char* title,
-                                     const captured_values& values)
+void trace_run::close_phase()
+{
+    if (!phase_open_)
+        return;
+    const long first = first_held();
+    for (long n = std::max(head_steps + 1, taken_ - static_cast<long>(journal_room) + 2); n < first; ++n) {
+        left_out_.add_kept(slot_of(n).before);
+        slot_of(n).before.clear();
+    }
+    for (long n = first; n <= taken_; ++n) {
+        if (n == first) { // the dialogue of the steps left out stands before the first kept after them
+            left_out_.add_kept(slot_of(n).before);
+            std::swap(left_out_, slot_of(n).before);
+            left_out_.clear();
+        }
+        keep(slot_of(n), n == first ? n - 1 - head_steps : 0);
+    }
+    record.phases.back().steps_taken = taken_;
+    record.phases.back().left_out = std::max(0L, taken_ - head_steps - tail_steps);
+    taken_ = 0;
+    ghosts.clear(); // no step left draws through them
+    phase_open_ = false;
+}
+
+void trace_run::open_phase(const source_place& place, const char* names, const char* title,
+                           const captured_values& values)
 {
     close_phase();
-    phase_open = true;
-    output_phase_begins();
+    phase_open_ = true;
+    phase_output().clear();
     trace_phase phase;
     phase.title = title;
     const char* separator = ": ";
@@ -457,34 +444,152 @@ std::size_t trace_detail::open_phase(const source_place& place, const char* name
     record.phases.push_back(std::move(phase));
     for (const auto& view : views)
         view->phase_opened(record);
-    return record.phases.size() - 1;
+}
+
+void trace_run::end_run()
+{
+    note_input();
+    close_phase();
+    dialogue_goes_to(next->before); // the stretch open ends
+    place_dialogue(next->before, record);
+    const bool failed = failure_reported();
+    for (const auto& view : views)
+        view->run_ended(record, failed);
+}
+
+// The steps of the phase not recorded yet draw what the watch noted through its ghost,
+// which lasts as long as they do. The adders free no node during a run, and the variables
+// a watch reads (the chains' and the rings' ends) live as long as the program: what the
+// ghost finds through them is as the watch would find it.
+void trace_run::end_watch(const watch* gone)
+{
+    if (phase_open_ && taken_ > head_steps) {
+        const watch* ghost = ghosts.emplace_back(gone->ghost()).get();
+        for (taken_step& step : journal_)
+            std::replace(step.noted, step.noted + step.watch_count, gone, ghost);
+    }
+    watches.erase(std::find(watches.begin(), watches.end(), gone));
+    watches_changed = true;
+}
+
+// Ends the run's trace, at exit or after a failure: the views write what they hold.
+void end_trace()
+{
+    trace_on = false;
+    try {
+        if (run != nullptr)
+            run->end_run();
+        end_dialogue_watch();
+    } catch (...) {
+        // Memory or standard output failed as the program ended: what the trace still
+        // held is lost with it, and a failure the program met has been reported.
+    }
+    run.reset();
+}
+
+// Memory ran out inside the trace where nothing may throw: the trace ends, the program
+// goes on, and reports any failure of its own.
+void drop_trace()
+{
+    trace_on = false;
+    run.reset();
+}
+
+const char legend[] =
+    "trace: each step the code takes, with its line of code; \u00b7 is a NUL; a stack is "
+    "drawn bottom first; of a phase of more than 50 steps, the first 40 and the last 10 are "
+    "shown";
+
+} // namespace
+
+void start_trace(std::unique_ptr<trace_view> view)
+{
+    run = std::make_unique<trace_run>();
+    run->views.push_back(std::move(view));
+    run->record.program = program_name();
+    run->record.legend = legend;
+    trace_detail::next_values = &run->next->values;
+    trace_on = true;
+}
+
+void end_trace_run() { end_trace(); }
+
+void start_trace()
+{
+    std::vector<std::unique_ptr<trace_view>> views;
+    if (requested_trace != trace_mode::off)
+        views.push_back(make_terminal_view(requested_trace == trace_mode::step));
+    add_file_views(views); // --trace-json and --trace-html, their files opened now
+    if (views.empty())
+        return;
+    watch_dialogue();
+    start_trace(std::move(views.front()));
+    std::move(views.begin() + 1, views.end(), std::back_inserter(run->views));
+    std::atexit(end_trace);
+    // A run that fails inside a phase shows the phase's last steps before the report.
+    before_each_report([] {
+        if (run != nullptr)
+            trace_detail::end_phase(run->record.phases.size() - 1);
+    });
+}
+
+captured_values* trace_detail::next_values = nullptr;
+
+void trace_detail::step_taken(step_kind kind, const source_place& place, const char* names,
+                              const char* operation)
+{
+    run->step_taken(kind, place, names, operation);
+}
+
+std::size_t trace_detail::open_phase(const source_place& place, const char* names, const char* title,
+                                     const captured_values& values)
+{
+    run->open_phase(place, names, title, values);
+    return run->record.phases.size() - 1;
 }
 
 void trace_detail::end_phase(std::size_t phase)
 {
-    if (!tracing() || phase + 1 != record.phases.size())
+    if (!tracing() || phase + 1 != run->record.phases.size())
         return;
     // A watch may go with the phase: its pictures are drawn here, while it is there.
     try {
-        close_phase();
+        run->close_phase();
     } catch (...) {
-        trace_on = false;
-        views.clear();
+        drop_trace();
     }
 }
 
 // ---- Watches --------------------------------------------------------------------------
 
-watch::watch(watch_group& group) : group_(group), serial_(++serials)
+watch::watch(const void* kind) : serial_(run != nullptr ? ++run->serials : 0)
 {
-    if (std::find(groups.begin(), groups.end(), &group) == groups.end())
-        groups.push_back(&group);
-    group.members.push_back(this);
-    watches.push_back(this);
-    layout_stale = true;
+    if (run == nullptr) {
+        ended_ = true;
+        return;
+    }
+    std::vector<const void*>& kinds = run->kinds;
+    rank_ = static_cast<std::size_t>(std::find(kinds.begin(), kinds.end(), kind) - kinds.begin());
+    if (rank_ == kinds.size())
+        kinds.push_back(kind);
+    std::vector<const watch*>& watches = run->watches;
+    watches.insert(
+        std::find_if(watches.begin(), watches.end(), [this](const watch* w) { return w->rank() > rank_; }),
+        this);
+    run->watches_changed = true;
 }
 
-watch::watch(const watch& gone) : group_(gone.group_), serial_(gone.serial_), ended_(true), ghost_(true) {}
+void watch::note(std::size_t* numbers, std::string&) const
+{
+    for (const void* pointer : pointer_words_)
+        std::memcpy(numbers++, pointer, sizeof(std::size_t));
+}
+
+watch::watch(const watch& gone)
+    : pointer_words_(gone.pointer_words_), serial_(gone.serial_), rank_(gone.rank_), ended_(true),
+      ghost_(true)
+{
+}
 
 watch::~watch() { end_watch(); }
 
@@ -493,32 +598,21 @@ void watch::end_watch()
     if (ended_)
         return;
     ended_ = true;
-    // The steps of the phase not shown yet draw what this watch noted through its ghost,
-    // which lasts as long as they do. The adders free no node during a run, and the
-    // variables a watch reads (the chains' and the rings' ends) live as long as the
-    // program: what the ghost finds through them is as the watch would find it. With no
-    // memory left for the ghost, the trace ends here: a destructor must not throw, and the
-    // failure is the program's to report.
-    const watch* stand_in = nullptr;
+    // With no memory left for the ghost, the trace ends here: a destructor must not
+    // throw, and the failure is the program's to report.
     try {
-        if (taken() > first_unshown())
-            stand_in = ghosts.emplace_back(ghost()).get();
+        if (run != nullptr)
+            run->end_watch(this);
     } catch (...) {
-        trace_on = false;
-        views.clear();
+        drop_trace();
     }
-    for (layout& each : layouts) {
-        for (layout_entry& entry : each.entries) {
-            if (entry.noted == this)
-                entry.noted = stand_in;
-        }
-    }
-    watches.erase(std::find(watches.begin(), watches.end(), this));
-    group_.members.erase(std::find(group_.members.begin(), group_.members.end(), this));
-    layout_stale = true;
 }
 
-const std::vector<const watch*>& live_watches() { return watches; }
+const std::vector<const watch*>& live_watches()
+{
+    static const std::vector<const watch*> none;
+    return run != nullptr ? run->watches : none;
+}
 
 std::string place_in_words(std::size_t position, std::size_t count)
 {
@@ -605,5 +699,6 @@ structure_picture watched_buffer::picture(const std::size_t* numbers, const std:
 
 std::string node_id(const std::string& structure, std::size_t position)
 {
-    return structure + ":" + std::to_string(position);
+    std::string id = structure;
+    return (id += ':') += std::to_string(position);
 }

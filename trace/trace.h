@@ -17,7 +17,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <type_traits>
 
@@ -29,14 +28,14 @@ extern bool trace_on;
 inline bool tracing() { return trace_on; }
 
 // A value as a step takes it, to be drawn only if the step is shown: a number, a
-// character, a text (copied, in constant room), a fixed word, or the address of
-// something watched, drawn by its name (&start1).
+// character, a text (its ends, in room reused from step to step), a fixed word, or the
+// address of something watched, drawn by its name (&start1).
 struct captured_value {
     enum class kind : unsigned char { number, character, text, word, address };
     kind what = kind::number;
-    long long number = 0;                  // a number, or a character's code
-    const void* pointer = nullptr;         // a word (a const char*) or an address
-    std::shared_ptr<const long_text> text; // kept apart: most values are numbers, quick to store
+    long long number = 0;          // a number, or a character's code
+    const void* pointer = nullptr; // a word of the code (a const char*) or an address
+    long_text text;                // a text, or a word copied from an array
 };
 
 // A value shown under another name than the expression that gives it:
@@ -71,22 +70,21 @@ void capture(captured_value& into, const Value& value)
         into.number = static_cast<long long>(value);
     } else if constexpr (std::is_same_v<Value, std::string>) {
         into.what = kind::text;
-        into.text = std::make_shared<const long_text>(keep_text(value));
+        keep_text(into.text, value);
     } else if constexpr (std::is_same_v<Value, long_text>) {
         into.what = kind::text;
-        into.text = std::make_shared<const long_text>(value);
+        into.text = value;
     } else if constexpr (std::is_same_v<std::remove_extent_t<Value>, signed char>) { // a buffer, whole
         into.what = kind::text;
-        into.text = std::make_shared<const long_text>(
-            keep_text(reinterpret_cast<const char*>(value), std::extent_v<Value>));
+        keep_text(into.text, {reinterpret_cast<const char*>(value), std::extent_v<Value>});
     } else if constexpr (std::is_array_v<Value>) {
         // Copied: an array may be gone before the step is drawn.
         into.what = kind::word;
-        into.text = std::make_shared<const long_text>(keep_text(value, strnlen(value, std::extent_v<Value>)));
+        into.pointer = nullptr;
+        keep_text(into.text, {value, strnlen(value, std::extent_v<Value>)});
     } else if constexpr (std::is_same_v<Value, const char*>) {
         into.what = kind::word; // a word of the code, such as "true": it lives as long as the program
         into.pointer = value;
-        into.text.reset();
     } else {
         into.what = kind::address;
         into.pointer = static_cast<const void*>(value);

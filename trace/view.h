@@ -30,5 +30,7 @@ public:
     virtual void run_ended(const trace_record& /*record*/, bool /*failed*/) {}
 };
 
-// Adds a view; start_trace adds those that the command line asks for.
-void add_trace_view(std::unique_ptr<trace_view> view);
+// A trace of its own with one view, for a test: its steps are taken as a program's are,
+// with no dialogue watched, until end_trace_run ends it; another may start then.
+void start_trace(std::unique_ptr<trace_view> view);
+void end_trace_run();

@@ -27,36 +27,26 @@ struct noted_pointer {
     std::size_t position;
 };
 
-// What the watches noted at one step: a few numbers for each, and the cells of the
-// stacks and buffers.
-struct noted_state {
-    static constexpr std::size_t room = 64;
-    std::size_t numbers[room];
-    std::string cells;
-};
-
-class watch;
-
-// The watches of one class, noted in one call at each step, their notes written inline:
-// a step costs one call for each class of watch, not one for each watch.
-struct watch_group {
-    void (*note_all)(const watch_group& group, std::size_t* numbers, std::string& cells);
-    std::vector<const watch*> members; // in the order they came
-};
+// The room of a step for what the watches note: their numbers, one after another.
+constexpr std::size_t noted_room = 32;
 
 class watch {
 public:
-    explicit watch(watch_group& group);
+    // `kind` is one for all the watches of a class: a step notes them class by class.
+    explicit watch(const void* kind);
     virtual ~watch();
     watch& operator=(const watch&) = delete;
 
     std::size_t serial() const { return serial_; }
+    std::size_t rank() const { return rank_; } // of its class, by the first of it in the run
 
     // Notes the state of the structure now, or where the pointers point, in its
-    // numbers_noted() numbers, and any cells. Called at every step: it must cost little,
-    // and so may keep what it has learnt for the next step (mutable).
-    virtual void note(std::size_t* numbers, std::string& cells) const = 0;
-    virtual std::size_t numbers_noted() const = 0;
+    // numbers_noted() numbers, and any cells. Called at every step: it must cost little.
+    // By default a watch notes the pointer variables of pointer_words(), each as it
+    // stands, which a step copies itself, with no call.
+    virtual void note(std::size_t* numbers, std::string& cells) const;
+    virtual std::size_t numbers_noted() const { return pointer_words_.size(); }
+    const std::vector<const void*>& pointer_words() const { return pointer_words_; }
 
     // The picture of the structure from its numbers as noted, with the pointers that
     // point into it. A watch of pointers alone has none, and gives its pointers instead.
@@ -72,7 +62,7 @@ public:
     virtual const char* name_at(const void* /*address*/) const { return nullptr; }
 
     // A copy that draws what this watch noted, for the steps not shown yet when it goes:
-    // its ghost, which notes nothing and stands in no group.
+    // its ghost, which notes nothing.
     virtual std::unique_ptr<const watch> ghost() const = 0;
     bool is_ghost() const { return ghost_; }
 
@@ -82,15 +72,16 @@ protected:
     // Ends the watch. A watch calls it first thing in its destructor.
     void end_watch();
 
+    std::vector<const void*> pointer_words_; // the addresses of the pointers it notes
+
 private:
-    watch_group& group_;
     std::size_t serial_;
+    std::size_t rank_ = 0;
     bool ended_ = false;
     bool ghost_ = false;
 };
 
-// The base of a class of watches: Watch::note and Watch::numbers_noted are called for
-// all of its watches in one loop.
+// The base of a class of watches, which gives it its ghost.
 template <typename Watch>
 class watch_of : public watch {
 public:
@@ -100,22 +91,10 @@ public:
     }
 
 protected:
-    watch_of() : watch(group()) {}
+    watch_of() : watch(&kind) {}
 
 private:
-    static void note_all(const watch_group& group, std::size_t* numbers, std::string& cells)
-    {
-        for (const watch* member : group.members) {
-            const auto* w = static_cast<const Watch*>(member);
-            w->Watch::note(numbers, cells);
-            numbers += w->Watch::numbers_noted();
-        }
-    }
-    static watch_group& group()
-    {
-        static watch_group the_group{&note_all, {}};
-        return the_group;
-    }
+    static inline const char kind = 0;
 };
 
 // Every watch alive, oldest first.
@@ -135,6 +114,7 @@ void picture_nodes(structure_picture& picture, std::size_t first, std::size_t co
                    const std::vector<noted_pointer>& pointers, std::size_t serial)
 {
     const bool cut = count > whole_structure;
+    picture.nodes.reserve(cut ? 2 * structure_end + 1 : count);
     ends_keeper<char, structure_end, structure_end, whole_structure>::positions(
         count,
         [&](std::size_t k) {

@@ -35,12 +35,12 @@ private:
 
 } // namespace
 
-void add_file_views()
+void add_file_views(std::vector<std::unique_ptr<trace_view>>& views)
 {
     if (requested_trace_json != nullptr && requested_trace_html != nullptr)
         refuse_one_file_for_both(requested_trace_json, requested_trace_html);
     if (requested_trace_json != nullptr)
-        add_trace_view(std::make_unique<file_view>(requested_trace_json, file_view::form::json));
+        views.push_back(std::make_unique<file_view>(requested_trace_json, file_view::form::json));
     if (requested_trace_html != nullptr)
-        add_trace_view(std::make_unique<file_view>(requested_trace_html, file_view::form::page));
+        views.push_back(std::make_unique<file_view>(requested_trace_html, file_view::form::page));
 }
