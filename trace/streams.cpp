@@ -13,50 +13,31 @@
 
 namespace {
 
-// The stretches are made in the group of the step to come, one open at a time.
-class dialogue_keeper {
-public:
-    void add(dialogue_entry::stream from, const char* bytes, std::size_t count)
-    {
-        // A prompt ends where the answer to it begins, so that they stand in order.
-        if (open_ != nullptr && open_->from != from)
-            end_stretch();
-        while (count > 0) {
-            const auto* const end = static_cast<const char*>(std::memchr(bytes, '\n', count));
-            const std::size_t piece = end != nullptr ? static_cast<std::size_t>(end - bytes) + 1 : count;
-            if (open_ == nullptr) {
-                open_ = &group_->next();
-                open_->from = from;
-                open_->text.clear();
-            }
-            open_->text.add(bytes, piece);
-            if (end != nullptr)
-                end_stretch();
-            bytes += piece;
-            count -= piece;
+dialogue_group before_any_step;
+dialogue_group* open_group = nullptr; // where the open stretch is made
+
+void add_to_dialogue(dialogue_entry::stream from, const char* bytes, std::size_t count)
+{
+    // A prompt ends where the answer to it begins, so that they stand in order.
+    if (open_stretch != nullptr && open_stretch->from != from)
+        end_open_stretch();
+    while (count > 0) {
+        const auto* const end = static_cast<const char*>(std::memchr(bytes, '\n', count));
+        const std::size_t piece = end != nullptr ? static_cast<std::size_t>(end - bytes) + 1 : count;
+        if (open_stretch == nullptr) {
+            open_group = dialogue_target;
+            open_stretch = &open_group->next();
+            open_stretch->from = from;
+            open_stretch->text.clear();
         }
+        open_stretch->text.add(bytes, piece);
+        if (end != nullptr)
+            end_open_stretch();
+        bytes += piece;
+        count -= piece;
     }
+}
 
-    void end_stretch()
-    {
-        if (open_ != nullptr)
-            group_->taken();
-        open_ = nullptr;
-    }
-
-    void go_to(dialogue_group& group)
-    {
-        end_stretch();
-        group_ = &group;
-    }
-
-private:
-    dialogue_group before_any_step_;
-    dialogue_group* group_ = &before_any_step_;
-    dialogue_stretch* open_ = nullptr; // in *group_
-};
-
-dialogue_keeper dialogue;
 text_keeper phase_output_kept;
 
 bool mid_line = false;
@@ -64,7 +45,7 @@ bool mid_line = false;
 void note_output(const char* bytes, std::size_t count)
 {
     note_input();
-    dialogue.add(dialogue_entry::stream::out, bytes, count);
+    add_to_dialogue(dialogue_entry::stream::out, bytes, count);
     if (keep_phase_output)
         phase_output_kept.add(bytes, count);
     output_bytes += count;
@@ -111,7 +92,7 @@ public:
     void note()
     {
         if (gptr() > noted_)
-            dialogue.add(dialogue_entry::stream::in, noted_, static_cast<std::size_t>(gptr() - noted_));
+            add_to_dialogue(dialogue_entry::stream::in, noted_, static_cast<std::size_t>(gptr() - noted_));
         noted_ = gptr();
     }
 
@@ -174,7 +155,8 @@ void end_dialogue_watch()
     if (output == nullptr)
         return;
     note_input();
-    dialogue.end_stretch();
+    if (open_stretch != nullptr)
+        end_open_stretch();
     std::cout.rdbuf(output->target());
     // What the watch holds unread stays unread: the program has ended.
     std::cin.rdbuf(input->target());
@@ -186,7 +168,14 @@ void note_input()
         input->note();
 }
 
-void dialogue_goes_to(dialogue_group& group) { dialogue.go_to(group); }
+dialogue_group* dialogue_target = &before_any_step;
+dialogue_stretch* open_stretch = nullptr;
+
+void end_open_stretch()
+{
+    open_group->taken();
+    open_stretch = nullptr;
+}
 
 void place_dialogue(dialogue_group& group, trace_record& record)
 {

@@ -24,8 +24,12 @@ void watch_dialogue();
 void end_dialogue_watch();
 // Notes what standard input has handed on since the last look.
 void note_input();
-// The stretch open ends, as a step is taken, and the stretches to come go into `group`.
-void dialogue_goes_to(dialogue_group& group);
+// Where the stretches to come go: the trace points it at the group of the step to come.
+extern dialogue_group* dialogue_target;
+// The stretch open, in the group that was the target when it opened, if any; it ends as
+// a step is taken, or as the other stream takes over.
+extern dialogue_stretch* open_stretch;
+void end_open_stretch();
 // Writes the stretches of `group` into the record's dialogue, before the step recorded
 // next, and empties it.
 void place_dialogue(dialogue_group& group, trace_record& record);

@@ -59,7 +59,7 @@ public:
     std::vector<std::unique_ptr<const watch>> ghosts; // of the watches gone while the phase's end is held
     taken_step* next = &journal_[0];                  // the slot of the step to come
 
-    trace_run() { dialogue_goes_to(next->before); }
+    trace_run() { dialogue_target = &next->before; }
 
     void step_taken(step_kind kind, const source_place& place, const char* names, const char* operation);
     void open_phase(const source_place& place, const char* names, const char* title,
@@ -366,7 +366,7 @@ void trace_run::note_watches(taken_step& step)
     step.cells.clear();
     for (std::size_t k = 0; k < called; ++k)
         called_[k].first->note(step.numbers + called_[k].second, step.cells);
-    std::copy(noting_, noting_ + noting, step.noted);
+    std::memcpy(step.noted, noting_, sizeof noting_); // whole: a copy of fixed size costs no call
     step.watch_count = noting;
 }
 
@@ -392,7 +392,9 @@ void trace_run::step_taken(step_kind kind, const source_place& place, const char
         left_out_.add_kept(next->before);
         next->before.clear();
     }
-    dialogue_goes_to(next->before);
+    if (open_stretch != nullptr)
+        end_open_stretch();
+    dialogue_target = &next->before;
     if (step.number <= head_steps)
         keep(step, 0);
 }
@@ -450,7 +452,8 @@ void trace_run::end_run()
 {
     note_input();
     close_phase();
-    dialogue_goes_to(next->before); // the stretch open ends
+    if (open_stretch != nullptr)
+        end_open_stretch();
     place_dialogue(next->before, record);
     const bool failed = failure_reported();
     for (const auto& view : views)
