@@ -37,7 +37,6 @@ struct long_text {
     std::size_t left_out = 0; // the bytes between head and tail; 0 when the text is whole
 
     bool whole() const { return left_out == 0; }
-    std::size_t length() const { return head.size() + left_out + tail.size(); }
 };
 
 // Keeps `text` into `into`, in the room it already has.
@@ -49,7 +48,6 @@ class text_keeper {
 public:
     void add(const char* bytes, std::size_t count) { bytes_.add_all(bytes, count); }
     long_text kept() const;
-    std::size_t length() const { return bytes_.count(); }
     void clear() { bytes_.clear(); }
 
 private:

@@ -24,6 +24,19 @@ namespace {
 
 constexpr std::size_t watch_room = 8; // the watches a step notes; more go undrawn
 
+// The watches that a step notes, and how, for as long as no watch comes or goes: the
+// pointers it copies, and the watches it calls, each with its place among the numbers.
+// A step points to the set that noted it.
+struct noting_set {
+    const watch* watches[watch_room] = {}; // once one has gone, its ghost
+    std::size_t count = 0;
+    const void* copied[noted_room] = {};
+    std::size_t copied_to[noted_room] = {}; // its place among the numbers
+    std::size_t copied_count = 0;
+    std::pair<const watch*, std::size_t> called[watch_room] = {};
+    std::size_t called_count = 0;
+};
+
 // A step as the journal holds it until it is recorded, or overwritten: what it took, what
 // the watches noted, and the dialogue that came before it. Nothing is drawn here.
 struct taken_step {
@@ -35,8 +48,7 @@ struct taken_step {
     captured_values values;
     long number = 0;
     std::size_t output_length = 0;
-    std::size_t watch_count = 0;
-    const watch* noted[watch_room] = {}; // once one has gone, its ghost
+    const struct noting_set* noted_by = nullptr;
     std::size_t numbers[noted_room] = {};
     std::string cells;
     dialogue_group before;
@@ -61,7 +73,29 @@ public:
 
     trace_run() { dialogue_target = &next->before; }
 
-    void step_taken(step_kind kind, const source_place& place, const char* names, const char* operation);
+    // Defined here, so that the one call of a step costs no second; what a step does
+    // only now and then is kept apart, so that the common one stays short.
+    void take_step(step_kind kind, const source_place& place, const char* names, const char* operation)
+    {
+        taken_step& step = *next;
+        step.kind = kind;
+        step.place = &place;
+        step.names = names;
+        step.operation = operation;
+        note_input(); // what was read before the step stands before it
+        if (kind == step_kind::event || !phase_open_ || watches_changed)
+            begin_in_rare_case(step);
+        note_watches(step);
+        step.number = ++taken_;
+        step.output_length = output_bytes;
+        next = &slot(++position_);
+        trace_detail::next_values = &next->values;
+        if (next->before.count() != 0 || open_stretch != nullptr)
+            move_dialogue_on();
+        dialogue_target = &next->before;
+        if (step.number <= head_steps)
+            keep(step, 0);
+    }
     void open_phase(const source_place& place, const char* names, const char* title,
                     const captured_values& values);
     void close_phase();
@@ -78,6 +112,8 @@ private:
     }
     // The first of the open phase's steps past head_steps that is not recorded yet.
     long first_held() const { return std::max(head_steps, taken_ - tail_steps) + 1; }
+    void begin_in_rare_case(taken_step& step);
+    void move_dialogue_on();
     void note_watches(taken_step& step);
     void keep(taken_step& taken, long left_out_before);
     std::vector<named_value> drawn_values(const char* names, const captured_values& values);
@@ -91,12 +127,7 @@ private:
     bool phase_open_ = false;
     dialogue_group left_out_; // of the steps left out of the open phase so far
     // The watches a step notes, and how: the pointers it copies, and the watches it calls.
-    const watch* noting_[watch_room] = {};
-    std::size_t noting_count_ = 0;
-    const void* copied_[noted_room] = {};
-    std::size_t copied_count_ = 0;
-    std::pair<const watch*, std::size_t> called_[watch_room] = {};
-    std::size_t called_count_ = 0;
+    std::vector<std::unique_ptr<noting_set>> sets_; // the last in force, the others for the steps held
     // The recorder's memory: the picture last shown of each structure, by its watch's
     // serial; the value last shown under each name; and what is found once in the source.
     std::vector<std::pair<std::size_t, shared_picture>> shown_;
@@ -251,22 +282,13 @@ source_place trace_run::place_of(const taken_step& step)
     return {file, known->second.first, step.place->function, known->second.last};
 }
 
-// Calls each(watch, numbers) for each watch that noted the step, with what it noted: the
-// pointers that a step copies stand first among its numbers, in the order of their
-// watches, then the numbers of the watches it calls.
+// Calls each(watch, numbers) for each watch that noted the step, with what it noted.
 template <typename Each>
 void for_each_noted(const taken_step& step, Each each)
 {
-    const std::size_t* copied = step.numbers;
-    const std::size_t* called = step.numbers;
-    for (std::size_t k = 0; k < step.watch_count; ++k)
-        called += step.noted[k]->pointer_words().size();
-    for (std::size_t k = 0; k < step.watch_count; ++k) {
-        const watch& noted = *step.noted[k];
-        const std::size_t*& numbers = noted.pointer_words().empty() ? called : copied;
-        each(noted, numbers);
-        numbers += noted.numbers_noted();
-    }
+    const std::size_t* numbers = step.numbers;
+    for (std::size_t k = 0; k < step.noted_by->count; numbers += step.noted_by->watches[k++]->numbers_noted())
+        each(*step.noted_by->watches[k], numbers);
 }
 
 // The stacks and buffers of a converter stand in every row of its table; a chain or a
@@ -335,68 +357,58 @@ void trace_run::keep(taken_step& taken, long left_out_before)
         view->step_kept(record);
 }
 
-void trace_run::note_watches(taken_step& step)
+// An event, a step with no phase open, or one after a watch came or went.
+[[gnu::noinline]] void trace_run::begin_in_rare_case(taken_step& step)
 {
-    if (watches_changed) {
-        // Those past the room of a step are not noted, and not drawn.
-        noting_count_ = copied_count_ = called_count_ = 0;
-        std::size_t used = 0;
-        for (const watch* w : watches) {
-            if ((used += w->numbers_noted()) > noted_room || noting_count_ == watch_room)
-                break;
-            noting_[noting_count_++] = w;
-            for (const void* pointer : w->pointer_words())
-                copied_[copied_count_++] = pointer;
-        }
-        for (std::size_t k = 0, at = copied_count_; k < noting_count_; ++k) {
-            if (noting_[k]->pointer_words().empty()) {
-                called_[called_count_++] = {noting_[k], at};
-                at += noting_[k]->numbers_noted();
-            }
-        }
-        watches_changed = false;
-    }
-    static_assert(sizeof(std::size_t) == sizeof(const void*), "a pointer noted as a number");
-    // Counts read once: what a step writes may, for all the compiler knows, change them.
-    const std::size_t copied = copied_count_;
-    const std::size_t called = called_count_;
-    const std::size_t noting = noting_count_;
-    for (std::size_t k = 0; k < copied; ++k)
-        std::memcpy(step.numbers + k, copied_[k], sizeof(std::size_t));
-    step.cells.clear();
-    for (std::size_t k = 0; k < called; ++k)
-        called_[k].first->note(step.numbers + called_[k].second, step.cells);
-    std::memcpy(step.noted, noting_, sizeof noting_); // whole: a copy of fixed size costs no call
-    step.watch_count = noting;
-}
-
-void trace_run::step_taken(step_kind kind, const source_place& place, const char* names,
-                           const char* operation)
-{
-    taken_step& step = *next;
-    step.kind = kind;
-    step.place = &place;
-    if (kind == step_kind::event) // its place is the caller's, for the call alone
-        step.place = &(step.own_place = place);
-    step.names = names;
-    step.operation = operation;
-    note_input(); // what was read before the step stands before it
+    if (step.kind == step_kind::event) // its place is the caller's, for the call alone
+        step.place = &(step.own_place = *step.place);
     if (!phase_open_)
         open_phase(*step.place, "", step.place->function, {});
-    note_watches(step);
-    step.number = ++taken_;
-    step.output_length = output_bytes;
-    next = &slot(++position_);
-    trace_detail::next_values = &next->values;
-    if (next->before.count() != 0) { // a step left out hands on its dialogue
-        left_out_.add_kept(next->before);
-        next->before.clear();
+    if (!watches_changed)
+        return;
+    noting_set& set = *sets_.emplace_back(std::make_unique<noting_set>());
+    std::size_t used = 0;
+    for (const watch* w : watches) { // those past the room of a step are not noted, nor drawn
+        if (used + w->numbers_noted() > noted_room || set.count == watch_room)
+            break;
+        set.watches[set.count++] = w;
+        if (w->pointer_words().empty())
+            set.called[set.called_count++] = {w, used};
+        for (const void* pointer : w->pointer_words()) {
+            set.copied[set.copied_count] = pointer;
+            set.copied_to[set.copied_count++] = used++;
+        }
+        if (w->pointer_words().empty())
+            used += w->numbers_noted();
     }
+    watches_changed = false;
+}
+
+// The stretch open ends with the step, and the slot taken next hands the dialogue of the
+// step it held, left out now, on to those left out before it.
+[[gnu::noinline]] void trace_run::move_dialogue_on()
+{
     if (open_stretch != nullptr)
         end_open_stretch();
-    dialogue_target = &next->before;
-    if (step.number <= head_steps)
-        keep(step, 0);
+    left_out_.add_kept(next->before);
+    next->before.clear();
+}
+
+void trace_run::note_watches(taken_step& step)
+{
+    const noting_set& set = *sets_.back();
+    step.noted_by = &set;
+    static_assert(sizeof(std::size_t) == sizeof(const void*), "a pointer noted as a number");
+    // Counts read once: what a step writes may, for all the compiler knows, change them.
+    const std::size_t copied = set.copied_count;
+    const std::size_t called = set.called_count;
+    for (std::size_t k = 0; k < copied; ++k)
+        std::memcpy(step.numbers + set.copied_to[k], set.copied[k], sizeof(std::size_t));
+    if (called == 0)
+        return;
+    step.cells.clear();
+    for (std::size_t k = 0; k < called; ++k)
+        set.called[k].first->note(step.numbers + set.called[k].second, step.cells);
 }
 
 void trace_run::close_phase()
@@ -419,7 +431,9 @@ void trace_run::close_phase()
     record.phases.back().steps_taken = taken_;
     record.phases.back().left_out = std::max(0L, taken_ - head_steps - tail_steps);
     taken_ = 0;
-    ghosts.clear(); // no step left draws through them
+    // No step left draws through the ghosts, nor through a set but the one in force.
+    ghosts.clear();
+    sets_.erase(sets_.begin(), sets_.end() - (watches_changed || sets_.empty() ? 0 : 1));
     phase_open_ = false;
 }
 
@@ -468,8 +482,8 @@ void trace_run::end_watch(const watch* gone)
 {
     if (phase_open_ && taken_ > head_steps) {
         const watch* ghost = ghosts.emplace_back(gone->ghost()).get();
-        for (taken_step& step : journal_)
-            std::replace(step.noted, step.noted + step.watch_count, gone, ghost);
+        for (const auto& set : sets_)
+            std::replace(set->watches, set->watches + set->count, gone, ghost);
     }
     watches.erase(std::find(watches.begin(), watches.end(), gone));
     watches_changed = true;
@@ -538,10 +552,12 @@ void start_trace()
 
 captured_values* trace_detail::next_values = nullptr;
 
+// The step's room was filled with its values by TRACE: the rest of what it took goes in
+// with it, and the journal moves on to the next slot. A step past head_steps costs this.
 void trace_detail::step_taken(step_kind kind, const source_place& place, const char* names,
                               const char* operation)
 {
-    run->step_taken(kind, place, names, operation);
+    run->take_step(kind, place, names, operation);
 }
 
 std::size_t trace_detail::open_phase(const source_place& place, const char* names, const char* title,

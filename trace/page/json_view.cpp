@@ -79,29 +79,13 @@ json changes_of(const std::vector<picture_changes>& all)
     return list;
 }
 
-const char* kind_name(structure_kind kind)
-{
-    switch (kind) {
-    case structure_kind::chain:
-        return "chain";
-    case structure_kind::ring:
-        return "ring";
-    case structure_kind::stack:
-        return "stack";
-    case structure_kind::tagged_stack:
-        return "tagged_stack";
-    case structure_kind::buffer:
-        return "buffer";
-    case structure_kind::text:
-        return "text";
-    }
-    return "chain";
-}
+// By structure_kind, in its order.
+const char* const kind_names[] = {"chain", "ring", "stack", "tagged_stack", "buffer", "text"};
 
 json picture_of(const structure_picture& picture)
 {
     json drawn = json::object();
-    drawn["kind"] = kind_name(picture.kind);
+    drawn["kind"] = kind_names[static_cast<int>(picture.kind)];
     drawn["name"] = text(picture.name);
     drawn["count"] = picture.count;
     json& nodes = drawn["nodes"] = json::array();
