@@ -37,37 +37,17 @@ public:
     }
     void clear() { count_ = 0; }
 
-    // Adds n items at once, copying only those that can be kept: of a long run past the
-    // head, its last room_for_last.
+    // Adds n items at once, copying only those that can be kept: those that fill the head,
+    // then of the rest at most the last room_for_last.
     void add_all(const Item* items, std::size_t n)
     {
-        // A piece that fits in the head, as most words and lines of a dialogue do, goes
-        // there at once: the common write costs no more than its copy.
-        if (count_ + n <= head) {
-            std::copy(items, items + n, first_ + count_);
-            count_ += n;
-            return;
-        }
-        if (count_ < head) { // first_ + count_ is past the array once the head is full
-            const std::size_t to_head = head - count_;
+        const std::size_t to_head = count_ < head ? std::min(n, head - count_) : 0;
+        if (to_head > 0) // first_ + count_ is past the array once the head is full
             std::copy(items, items + to_head, first_ + count_);
-            items += to_head;
-            n -= to_head;
-            count_ += to_head;
-        }
-        if (n > room_for_last) {
-            items += n - room_for_last;
-            count_ += n - room_for_last;
-            n = room_for_last;
-        }
-        while (n > 0) {
-            const std::size_t at = (count_ - head) % room_for_last;
-            const std::size_t piece = std::min(n, room_for_last - at);
-            std::copy(items, items + piece, last_ + at);
-            items += piece;
-            n -= piece;
-            count_ += piece;
-        }
+        const std::size_t passed_over = n - to_head > room_for_last ? n - to_head - room_for_last : 0;
+        count_ += to_head + passed_over;
+        for (const Item* item = items + to_head + passed_over; item != items + n; ++item)
+            add(*item);
     }
 
     // Adds what `other` kept of its run, and counts what it left out: the two runs as one.
