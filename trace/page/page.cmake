@@ -30,7 +30,7 @@ endfunction()
 
 embed_files(${embedded_dir}/page_template.cpp page_template define ${page_dir}/page.html ${page_dir}/page.css
             ${page_dir}/page.js SCRIPT ${page_dir}/page.js)
-target_sources(trace PRIVATE ${page_dir}/file_views.cpp ${page_dir}/json_view.cpp
+target_sources(trace PRIVATE ${page_dir}/file_views.cpp
                              ${embedded_dir}/page_template.cpp)
 target_include_directories(trace PUBLIC ${page_dir})
 target_link_libraries(trace PRIVATE nlohmann_json::nlohmann_json)
