@@ -15,7 +15,6 @@
 
 #include "record.h"
 
-#include <cstdint>
 #include <cstring>
 #include <string>
 #include <type_traits>

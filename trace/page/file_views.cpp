@@ -229,9 +229,11 @@ std::string for_a_script(const std::string& dumped)
     std::size_t done = 0; // what is copied of dumped
     for (std::size_t at = 0; at < dumped.size(); ++at) {
         const auto c = static_cast<unsigned char>(dumped[at]);
+        if (c != '<' && c != 0x7f && c != 0xc2) // the byte after is looked at only after a 0xc2
+            continue;
         const auto next = at + 1 < dumped.size() ? static_cast<unsigned char>(dumped[at + 1]) : 0;
         const bool c1 = c == 0xc2 && next >= 0x80 && next <= 0x9f;
-        if (c != '<' && c != 0x7f && !c1)
+        if (c == 0xc2 && !c1)
             continue;
         char escape[7];
         std::snprintf(escape, sizeof escape, "\\u%04x", c1 ? next : c);
