@@ -13,11 +13,10 @@
 
 namespace {
 
-dialogue_group before_any_step;
-dialogue_group* open_group = nullptr; // where the open stretch is made
-
 void add_to_dialogue(dialogue_entry::stream from, const char* bytes, std::size_t count)
 {
+    if (dialogue_target == nullptr) // the trace has gone, and its journal with it
+        return;
     // A prompt ends where the answer to it begins, so that they stand in order.
     if (open_stretch != nullptr && open_stretch->from != from)
         end_open_stretch();
@@ -25,8 +24,7 @@ void add_to_dialogue(dialogue_entry::stream from, const char* bytes, std::size_t
         const auto* const end = static_cast<const char*>(std::memchr(bytes, '\n', count));
         const std::size_t piece = end != nullptr ? static_cast<std::size_t>(end - bytes) + 1 : count;
         if (open_stretch == nullptr) {
-            open_group = dialogue_target;
-            open_stretch = &open_group->next();
+            open_stretch = &dialogue_target->next();
             open_stretch->from = from;
             open_stretch->text.clear();
         }
@@ -154,9 +152,6 @@ void end_dialogue_watch()
 {
     if (output == nullptr)
         return;
-    note_input();
-    if (open_stretch != nullptr)
-        end_open_stretch();
     std::cout.rdbuf(output->target());
     // What the watch holds unread stays unread: the program has ended.
     std::cin.rdbuf(input->target());
@@ -168,12 +163,12 @@ void note_input()
         input->note();
 }
 
-dialogue_group* dialogue_target = &before_any_step;
+dialogue_group* dialogue_target = nullptr;
 dialogue_stretch* open_stretch = nullptr;
 
 void end_open_stretch()
 {
-    open_group->taken();
+    dialogue_target->taken();
     open_stretch = nullptr;
 }
 

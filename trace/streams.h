@@ -24,10 +24,11 @@ void watch_dialogue();
 void end_dialogue_watch();
 // Notes what standard input has handed on since the last look.
 void note_input();
-// Where the stretches to come go: the trace points it at the group of the step to come.
+// Where the stretches to come go: the trace points it at the group of the step to come,
+// and at nothing once it has gone.
 extern dialogue_group* dialogue_target;
-// The stretch open, in the group that was the target when it opened, if any; it ends as
-// a step is taken, or as the other stream takes over.
+// The stretch open, in the target's group, if any; it ends as the other stream takes
+// over, and before a step moves the target on.
 extern dialogue_stretch* open_stretch;
 void end_open_stretch();
 // Writes the stretches of `group` into the record's dialogue, before the step recorded

@@ -72,6 +72,12 @@ public:
     taken_step* next = &journal_[0];                  // the slot of the step to come
 
     trace_run() { dialogue_target = &next->before; }
+    // A trace dropped mid-run leaves the dialogue's watches in place: they hear no more.
+    ~trace_run()
+    {
+        dialogue_target = nullptr;
+        open_stretch = nullptr;
+    }
 
     // Defined here, so that the one call of a step costs no second; what a step does
     // only now and then is kept apart, so that the common one stays short.
@@ -110,8 +116,6 @@ private:
     {
         return slot(position_ - static_cast<std::size_t>(taken_ - number) - 1);
     }
-    // The first of the open phase's steps past head_steps that is not recorded yet.
-    long first_held() const { return std::max(head_steps, taken_ - tail_steps) + 1; }
     void begin_in_rare_case(taken_step& step);
     void move_dialogue_on();
     void note_watches(taken_step& step);
@@ -415,19 +419,18 @@ void trace_run::close_phase()
 {
     if (!phase_open_)
         return;
-    const long first = first_held();
-    for (long n = std::max(head_steps + 1, taken_ - static_cast<long>(journal_room) + 2); n < first; ++n) {
+    const long first = std::max(head_steps, taken_ - tail_steps) + 1; // of the steps recorded now
+    // The dialogue of the steps left out stands before the first recorded after them.
+    const long last_merged = std::min(first, taken_);
+    for (long n = std::max(head_steps + 1, taken_ - static_cast<long>(journal_room) + 2); n <= last_merged;
+         ++n) {
         left_out_.add_kept(slot_of(n).before);
         slot_of(n).before.clear();
     }
-    for (long n = first; n <= taken_; ++n) {
-        if (n == first) { // the dialogue of the steps left out stands before the first kept after them
-            left_out_.add_kept(slot_of(n).before);
-            std::swap(left_out_, slot_of(n).before);
-            left_out_.clear();
-        }
+    if (first <= taken_)
+        std::swap(left_out_, slot_of(first).before);
+    for (long n = first; n <= taken_; ++n)
         keep(slot_of(n), n == first ? n - 1 - head_steps : 0);
-    }
     record.phases.back().steps_taken = taken_;
     record.phases.back().left_out = std::max(0L, taken_ - head_steps - tail_steps);
     taken_ = 0;
@@ -593,7 +596,7 @@ watch::watch(const void* kind) : serial_(run != nullptr ? ++run->serials : 0)
         kinds.push_back(kind);
     std::vector<const watch*>& watches = run->watches;
     watches.insert(
-        std::find_if(watches.begin(), watches.end(), [this](const watch* w) { return w->rank() > rank_; }),
+        std::find_if(watches.begin(), watches.end(), [this](const watch* w) { return w->rank_ > rank_; }),
         this);
     run->watches_changed = true;
 }

@@ -38,7 +38,6 @@ public:
     watch& operator=(const watch&) = delete;
 
     std::size_t serial() const { return serial_; }
-    std::size_t rank() const { return rank_; } // of its class, by the first of it in the run
 
     // Notes the state of the structure now, or where the pointers point, in its
     // numbers_noted() numbers, and any cells. Called at every step: it must cost little.
@@ -76,7 +75,7 @@ protected:
 
 private:
     std::size_t serial_;
-    std::size_t rank_ = 0;
+    std::size_t rank_ = 0; // of its class, by the first of it in the run
     bool ended_ = false;
     bool ghost_ = false;
 };
