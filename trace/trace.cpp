@@ -151,35 +151,30 @@ const char* base_name(const char* path)
 
 // The names of the values in the text of a call's arguments, the operation first:
 // "\"append(sum, s, l)\", sum" gives sum. shown_as{"i", k} is named i.
-std::vector<std::string> value_names(const char* arguments)
+std::vector<std::string> value_names(std::string_view arguments)
 {
-    std::vector<std::string> names(1);
+    std::vector<std::string> names;
     int depth = 0;
-    for (const char* c = arguments; *c != '\0'; ++c) {
-        if (*c == '"' || *c == '\'') {
-            const char quote = *c;
-            std::string literal(1, quote);
-            for (++c; *c != '\0' && *c != quote; ++c) {
-                if (*c == '\\' && c[1] != '\0')
-                    literal += *c++;
-                literal += *c;
-            }
-            names.back() += literal + quote;
-            if (*c == '\0')
-                break;
-        } else if (depth == 0 && *c == ',') {
-            names.emplace_back();
+    char quote = '\0'; // inside a literal, a comma or a bracket is the literal's
+    for (std::size_t k = 0, from = 0; k <= arguments.size(); ++k) {
+        const char c = k < arguments.size() ? arguments[k] : '\0';
+        if (k == arguments.size() || (quote == '\0' && depth == 0 && c == ',')) {
+            std::string_view name = arguments.substr(from, k - from);
+            name.remove_prefix(std::min(name.find_first_not_of(' '), name.size()));
+            if (name.substr(0, 10) == "shown_as{\"")
+                name = name.substr(10, name.find('"', 10) - 10);
+            names.emplace_back(name);
+            from = k + 1;
+        } else if (quote != '\0') {
+            k += c == '\\' && k + 1 < arguments.size();
+            quote = c == quote ? '\0' : quote;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
         } else {
-            depth += (*c == '(' || *c == '[' || *c == '{') - (*c == ')' || *c == ']' || *c == '}');
-            if (*c != ' ' || !names.back().empty())
-                names.back() += *c;
+            depth += (c == '(' || c == '[' || c == '{') - (c == ')' || c == ']' || c == '}');
         }
     }
-    names.erase(names.begin());
-    for (std::string& name : names) {
-        if (name.rfind("shown_as{\"", 0) == 0)
-            name = name.substr(10, name.find('"', 10) - 10);
-    }
+    names.erase(names.begin()); // the operation
     return names;
 }
 
