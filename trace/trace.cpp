@@ -674,31 +674,27 @@ void watched_output::note(std::size_t* numbers, std::string& cells) const
 {
     const long_text text = phase_output().kept();
     numbers[0] = cells.size();
-    cells += text.head;
+    (cells += text.head) += text.tail;
     numbers[1] = cells.size();
-    cells += text.tail;
     numbers[2] = text.left_out;
 }
 
 structure_picture watched_output::picture(const std::size_t* numbers, const std::string& cells,
-                                          const std::vector<noted_pointer>& pointers) const
+                                          const std::vector<noted_pointer>& /*pointers*/) const
 {
     structure_picture picture;
     picture.kind = structure_kind::text;
     picture.name = "written";
-    const std::size_t head_end = numbers[1];
-    const std::size_t tail_end = head_end + (numbers[2] > 0 ? long_text::end : 0);
-    const std::size_t head[] = {numbers[0], head_end};
-    picture_cells(picture, head, cells, pointers, serial());
-    if (numbers[2] > 0) {
-        picture.nodes.push_back({"", "", false, numbers[2]});
-        for (std::size_t k = head_end; k < tail_end && k < cells.size(); ++k) {
-            std::string cell;
-            draw_cell(cell, static_cast<signed char>(cells[k]));
-            picture.nodes.push_back({node_id(picture.name, numbers[2] + k - numbers[0]), cell});
-        }
+    // The head's cells, then the gap and the tail's, each by its place in the whole text.
+    for (std::size_t k = 0; k < numbers[1] - numbers[0] && numbers[0] + k < cells.size(); ++k) {
+        const bool in_tail = numbers[2] > 0 && k >= long_text::end;
+        if (in_tail && k == long_text::end)
+            picture.nodes.push_back({"", "", false, numbers[2]});
+        std::string cell;
+        draw_cell(cell, static_cast<signed char>(cells[numbers[0] + k]));
+        picture.nodes.push_back({node_id(picture.name, k + (in_tail ? numbers[2] : 0)), cell});
     }
-    picture.count = head_end - numbers[0] + numbers[2] + (tail_end - head_end);
+    picture.count = numbers[1] - numbers[0] + numbers[2];
     return picture;
 }
 
