@@ -176,22 +176,20 @@ private:
             p.position = position;
     }
 
+    // Near the ends of every list first, its own before the others, then in each whole.
     static std::size_t look_for(const Node* node, std::size_t& structure)
     {
-        std::vector<const List*> lists;
-        for (const watch* w : live_watches()) {
-            const auto* list = dynamic_cast<const List*>(w);
-            if (list != nullptr && list->serial() == structure)
-                lists.insert(lists.begin(), list);
-            else if (list != nullptr)
-                lists.push_back(list);
-        }
         for (const std::size_t walk : {std::size_t{32}, noted_pointer::null}) {
-            for (const List* list : lists) {
-                const std::size_t position = list->position_of(node, walk);
-                if (position != noted_pointer::null) {
-                    structure = list->serial();
-                    return position;
+            for (const bool own : {true, false}) {
+                for (const watch* w : live_watches()) {
+                    const auto* list = dynamic_cast<const List*>(w);
+                    if (list == nullptr || (list->serial() == structure) != own)
+                        continue;
+                    if (const std::size_t position = list->position_of(node, walk);
+                        position != noted_pointer::null) {
+                        structure = list->serial();
+                        return position;
+                    }
                 }
             }
         }
