@@ -295,9 +295,8 @@ void for_each_noted(const taken_step& step, Each each)
 bool drawn(step_kind step, structure_kind kind, bool changed)
 {
     const bool stack = kind == structure_kind::stack || kind == structure_kind::tagged_stack;
-    if (step == step_kind::event)
-        return stack;
-    return stack || kind == structure_kind::buffer || kind == structure_kind::text || changed;
+    return stack || (step != step_kind::event &&
+                     (kind == structure_kind::buffer || kind == structure_kind::text || changed));
 }
 
 // The recorder: the one place where a step taken becomes a record step, its dialogue
@@ -487,21 +486,6 @@ void trace_run::end_watch(const watch* gone)
     watches_changed = true;
 }
 
-// Ends the run's trace, at exit or after a failure: the views write what they hold.
-void end_trace()
-{
-    trace_on = false;
-    try {
-        if (run != nullptr)
-            run->end_run();
-        end_dialogue_watch();
-    } catch (...) {
-        // Memory or standard output failed as the program ended: what the trace still
-        // held is lost with it, and a failure the program met has been reported.
-    }
-    run.reset();
-}
-
 // Memory ran out inside the trace where nothing may throw: the trace ends, the program
 // goes on, and reports any failure of its own.
 void drop_trace()
@@ -517,6 +501,21 @@ const char legend[] =
 
 } // namespace
 
+// Ends the run's trace, at exit or after a failure: the views write what they hold.
+void end_trace_run()
+{
+    trace_on = false;
+    try {
+        if (run != nullptr)
+            run->end_run();
+        end_dialogue_watch();
+    } catch (...) {
+        // Memory or standard output failed as the program ended: what the trace still
+        // held is lost with it, and a failure the program met has been reported.
+    }
+    run.reset();
+}
+
 void start_trace(std::unique_ptr<trace_view> view)
 {
     run = std::make_unique<trace_run>();
@@ -526,8 +525,6 @@ void start_trace(std::unique_ptr<trace_view> view)
     trace_detail::next_values = &run->next->values;
     trace_on = true;
 }
-
-void end_trace_run() { end_trace(); }
 
 void start_trace()
 {
@@ -540,7 +537,7 @@ void start_trace()
     watch_dialogue();
     start_trace(std::move(views.front()));
     std::move(views.begin() + 1, views.end(), std::back_inserter(run->views));
-    std::atexit(end_trace);
+    std::atexit(end_trace_run);
     // A run that fails inside a phase shows the phase's last steps before the report.
     before_each_report([] {
         if (run != nullptr)
