@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+inline const number* chain_link(const number* node) { return node->link; }
+
 // The chain from *first to *last. Nodes are only appended, and no node's value or place
 // changes after, so a step notes only the last node, *last; its picture takes the first nodes
 // from the start of the chain and the last ones from those appended most recently.
@@ -63,16 +65,12 @@ public:
     }
 
 private:
-    static const number* link_of(const number* node) { return node->link; }
-
     const char* first_name_;
     nodptr* first_;
     const char* last_name_;
     nodptr* last_;
-    mutable list_walk<number> walk_{link_of};
+    mutable list_walk<number, chain_link> walk_;
 };
-
-inline const number* chain_link(const number* node) { return node->link; }
 
 // Pointers that walk the watched chains, such as add's p and q, marked at their nodes.
 using watched_chain_pointers = watched_list_pointers<watched_chain, number, chain_link, 1>;

@@ -53,7 +53,7 @@ public:
             serial());
         ++picture.count;
         if (walk_.broken() != 0 && count == walk_.counted())
-            picture.end = walk_.broken() == list_walk<plist>::null_link
+            picture.end = walk_.broken() == list_walk<plist, right_of>::null_link
                               ? "\u2026 a null link: the header not reached"
                               : "\u2026 link to node " + std::to_string(walk_.broken()) + " again";
         return picture;
@@ -80,7 +80,7 @@ private:
     const char* name_;
     plist** list_;
     mutable const plist* head_ = nullptr;
-    mutable list_walk<plist> walk_{right_of};
+    mutable list_walk<plist, right_of> walk_;
 };
 
 inline const plist* ring_left(const plist* block) { return block->left; }

@@ -28,7 +28,7 @@ struct walk_row {
 
 void PrintTo(const walk_row& row, std::ostream* os) { *os << row.name; }
 
-constexpr std::size_t null_link = list_walk<node>::null_link;
+constexpr std::size_t null_link = list_walk<node, next_of>::null_link;
 
 const walk_row walk_rows[] = {
     {"empty_chain", 0, 0, 0, 0},
@@ -58,7 +58,7 @@ TEST_P(walked_list, counts_its_nodes_and_says_how_it_ends)
     // A ring ends at its header, its null link a break; a chain ends at null. The count
     // stops nowhere before: the header stands in no chain.
     const bool ring = row.last_link < 0 || row.broken == null_link;
-    list_walk<node> walk(next_of);
+    list_walk<node, next_of> walk;
     walk.count(first, ring ? &header : nullptr, &header);
     EXPECT_EQ(walk.counted(), row.counted);
     EXPECT_EQ(walk.broken(), row.broken);
@@ -80,7 +80,7 @@ TEST(walked_list, goes_on_from_the_node_counted_last)
 {
     constexpr std::size_t million = 1000000;
     std::vector<node> nodes(million);
-    list_walk<node> walk(next_of);
+    list_walk<node, next_of> walk;
     for (std::size_t k = 0; k < million; ++k) {
         nodes[k] = {static_cast<int>(k + 1), nullptr};
         if (k > 0)

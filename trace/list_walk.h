@@ -32,21 +32,20 @@ const Node* noted_node(std::size_t noted)
         static_cast<std::uintptr_t>(noted)); // NOLINT(performance-no-int-to-ptr)
 }
 
-template <typename Node>
+// `link` gives the node after a node, and is called where the walk goes, with no call
+// of its own.
+template <typename Node, const Node* (*link)(const Node*)>
 class list_walk {
 public:
-    using link = const Node* (*)(const Node*);
     static constexpr std::size_t not_in_it = static_cast<std::size_t>(-1);
     static constexpr std::size_t null_link = static_cast<std::size_t>(-1);
-
-    explicit list_walk(link next) : next_(next) {}
 
     // Counts on along the links from `first` (or from the node counted last) up to the
     // node `stop`, or until they reach `end`: null for a chain, the header for a ring.
     void count(const Node* first, const Node* end, const Node* stop)
     {
-        for (const Node* next = newest_ == nullptr ? first : next_(newest_);
-             broken_ == 0 && newest_ != stop && next != end; next = next_(next)) {
+        for (const Node* next = newest_ == nullptr ? first : link(newest_);
+             broken_ == 0 && newest_ != stop && next != end; next = link(next)) {
             if (next == nullptr) {
                 broken_ = null_link;
                 return;
@@ -61,7 +60,7 @@ public:
     }
 
     // Forgets the count, for a list that starts anew (a ring given another header).
-    void restart() { *this = list_walk(next_); }
+    void restart() { *this = list_walk(); }
 
     std::size_t counted() const { return count_; }
     // 0 while the links end as they should; else the position of the node that the
@@ -77,7 +76,7 @@ public:
                 return position;
         }
         std::size_t position = 1;
-        for (const Node* p = first; position <= count_ && position <= walk; p = next_(p), ++position) {
+        for (const Node* p = first; position <= count_ && position <= walk; p = link(p), ++position) {
             if (p == node)
                 return position;
         }
@@ -91,7 +90,7 @@ public:
             return recent_[(position - 1) % recent];
         const Node* p = first;
         for (std::size_t k = 1; k < position; ++k)
-            p = next_(p);
+            p = link(p);
         return p;
     }
 
@@ -102,18 +101,17 @@ private:
     {
         std::unordered_map<const Node*, std::size_t> met;
         count_ = 0;
-        for (const Node* p = first; p != nullptr && p != end && met.count(p) == 0; p = next_(p)) {
+        for (const Node* p = first; p != nullptr && p != end && met.count(p) == 0; p = link(p)) {
             met[p] = ++count_;
             newest_ = p;
             recent_[(count_ - 1) % recent] = p;
         }
         mark_ = nullptr;
         mark_count_ = count_;
-        const Node* const after = newest_ != nullptr ? next_(newest_) : end;
+        const Node* const after = newest_ != nullptr ? link(newest_) : end;
         broken_ = after == end ? 0 : after == nullptr ? null_link : met[after];
     }
 
-    link next_;
     const Node* newest_ = nullptr; // the node counted last
     std::size_t count_ = 0;
     const Node* recent_[recent] = {};
