@@ -32,8 +32,8 @@ const Node* noted_node(std::size_t noted)
         static_cast<std::uintptr_t>(noted)); // NOLINT(performance-no-int-to-ptr)
 }
 
-// `link` gives the node after a node, and is called where the walk goes, with no call
-// of its own.
+// `link` gives the node after a node; a template argument, it is compiled into the walk,
+// so that counting a node costs no call.
 template <typename Node, const Node* (*link)(const Node*)>
 class list_walk {
 public:
