@@ -73,4 +73,4 @@ private:
 };
 
 // Pointers that walk the watched chains, such as add's p and q, marked at their nodes.
-using watched_chain_pointers = watched_list_pointers<watched_chain, number, chain_link, 1>;
+using watched_chain_pointers = watched_list_pointers<watched_chain, number>;

@@ -83,8 +83,5 @@ private:
     mutable list_walk<plist, right_of> walk_;
 };
 
-inline const plist* ring_left(const plist* block) { return block->left; }
-
-// Pointers that walk the watched rings, such as add's h1 and h2, marked at their blocks:
-// a walk goes left, toward the header.
-using watched_ring_pointers = watched_list_pointers<watched_ring, plist, ring_left, -1>;
+// Pointers that walk the watched rings, such as add's h1 and h2, marked at their blocks.
+using watched_ring_pointers = watched_list_pointers<watched_ring, plist>;

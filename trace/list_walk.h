@@ -34,6 +34,10 @@ const Node* noted_node(std::size_t noted)
 
 // `link` gives the node after a node; a template argument, it is compiled into the walk,
 // so that counting a node costs no call.
+// The nodes a step shown may point at, near either end of a list: more than a phase's
+// first steps shown.
+constexpr std::size_t near_an_end = 64;
+
 template <typename Node, const Node* (*link)(const Node*)>
 class list_walk {
 public:
@@ -53,7 +57,7 @@ public:
             if (next == mark_)
                 return count_up_to_the_circle(first, end);
             newest_ = next;
-            recent_[count_++ % recent] = next;
+            recent_[count_++ % near_an_end] = next;
             if (count_ == 2 * mark_count_)
                 mark_ = next, mark_count_ = count_;
         }
@@ -71,8 +75,8 @@ public:
     // walk of at most `walk` nodes from `first`; not_in_it when it is not there.
     std::size_t position_of(const Node* node, const Node* first, std::size_t walk = not_in_it) const
     {
-        for (std::size_t position = count_; position > 0 && count_ - position < recent; --position) {
-            if (recent_[(position - 1) % recent] == node)
+        for (std::size_t position = count_; position > 0 && count_ - position < near_an_end; --position) {
+            if (recent_[(position - 1) % near_an_end] == node)
                 return position;
         }
         std::size_t position = 1;
@@ -86,8 +90,8 @@ public:
     // The node at `position`, from 1, of those counted.
     const Node* node_at(std::size_t position, const Node* first) const
     {
-        if (count_ - (position - 1) <= recent)
-            return recent_[(position - 1) % recent];
+        if (count_ - (position - 1) <= near_an_end)
+            return recent_[(position - 1) % near_an_end];
         const Node* p = first;
         for (std::size_t k = 1; k < position; ++k)
             p = link(p);
@@ -95,8 +99,6 @@ public:
     }
 
 private:
-    static constexpr std::size_t recent = 32;
-
     void count_up_to_the_circle(const Node* first, const Node* end)
     {
         std::unordered_map<const Node*, std::size_t> met;
@@ -104,7 +106,7 @@ private:
         for (const Node* p = first; p != nullptr && p != end && met.count(p) == 0; p = link(p)) {
             met[p] = ++count_;
             newest_ = p;
-            recent_[(count_ - 1) % recent] = p;
+            recent_[(count_ - 1) % near_an_end] = p;
         }
         mark_ = nullptr;
         mark_count_ = count_;
@@ -114,24 +116,25 @@ private:
 
     const Node* newest_ = nullptr; // the node counted last
     std::size_t count_ = 0;
-    const Node* recent_[recent] = {};
+    const Node* recent_[near_an_end] = {}; // the last counted, in a ring
     const Node* mark_ = nullptr;
     std::size_t mark_count_ = 1;
     std::size_t broken_ = 0;
 };
 
 // Pointers that walk the watched lists of one kind, `List` (the chain's or the ring's),
-// marked at their nodes, such as add's p and q. A walk goes on along the links: each
-// pointer is looked for a few links on from where it was found last, the way its walk
-// goes (`toward`, which moves it `direction` places), then among the ends of every list
-// of the kind, and only then in each list whole, its own first.
-template <typename List, typename Node, const Node* (*toward)(const Node*), int direction>
-class watched_list_pointers : public watch_of<watched_list_pointers<List, Node, toward, direction>> {
+// marked at their nodes, such as add's p and q. A step shown has its pointers near an end
+// of their list: its first steps near where the walks begin, its last ones near where
+// they end. So a pointer is looked for near the ends of every list of the kind, its own
+// first, and only then in each list whole. A null pointer is drawn in the list it was
+// last found in.
+template <typename List, typename Node>
+class watched_list_pointers : public watch_of<watched_list_pointers<List, Node>> {
 public:
     watched_list_pointers(std::initializer_list<std::pair<const char*, Node* const*>> pointers)
     {
         for (const auto& [name, pointer] : pointers) {
-            pointers_.push_back({name, pointer, nullptr, 0, noted_pointer::null});
+            pointers_.push_back({name, 0});
             this->pointer_words_.push_back(pointer);
         }
     }
@@ -141,43 +144,21 @@ public:
     void pointers(const std::size_t* numbers, std::vector<noted_pointer>& out) const override
     {
         for (followed& p : pointers_) {
-            find(p, noted_node<Node>(*numbers++));
-            out.push_back({p.name, p.structure, p.position});
+            const Node* const node = noted_node<Node>(*numbers++);
+            const std::size_t position = node != nullptr ? look_for(node, p.structure) : noted_pointer::null;
+            out.push_back({p.name, p.structure, position});
         }
     }
 
 private:
     struct followed {
         const char* name;
-        Node* const* pointer;
-        const Node* at;        // where it pointed when last found
-        std::size_t structure; // the list it points into, by its watch's serial
-        std::size_t position;
+        std::size_t structure; // the list it pointed into when last found, by its watch's serial
     };
 
-    static void find(followed& p, const Node* node)
-    {
-        if (node == p.at)
-            return;
-        std::size_t position = p.position;
-        const Node* on = node != nullptr && position != noted_pointer::null ? p.at : nullptr;
-        for (int links = 0; on != nullptr && on != node && links < 64 && position > 0; ++links) {
-            on = toward(on);
-            position += static_cast<std::size_t>(direction);
-        }
-        p.at = node;
-        if (node == nullptr)
-            p.position = noted_pointer::null;
-        else if (on != node)
-            p.position = look_for(node, p.structure);
-        else
-            p.position = position;
-    }
-
-    // Near the ends of every list first, its own before the others, then in each whole.
     static std::size_t look_for(const Node* node, std::size_t& structure)
     {
-        for (const std::size_t walk : {std::size_t{32}, noted_pointer::null}) {
+        for (const std::size_t walk : {near_an_end, noted_pointer::null}) {
             for (const bool own : {true, false}) {
                 for (const watch* w : live_watches()) {
                     const auto* list = dynamic_cast<const List*>(w);
