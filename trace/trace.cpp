@@ -17,6 +17,7 @@
 #include <iterator>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 
 bool trace_on = false;
 
@@ -25,13 +26,13 @@ namespace {
 constexpr std::size_t watch_room = 8; // the watches a step notes; more go undrawn
 
 // The watches that a step notes, and how, for as long as no watch comes or goes: the
-// pointers it copies, and the watches it calls, each with its place among the numbers.
-// A step points to the set that noted it.
+// pointer words it copies, one after another from its first number, and the watches it
+// calls, whose numbers follow from noted_room on. A step points to the set that noted it.
 struct noting_set {
-    const watch* watches[watch_room] = {}; // once one has gone, its ghost
+    const watch* watches[watch_room] = {};     // once one has gone, its ghost
+    std::size_t first_number[watch_room] = {}; // of each watch, among the step's numbers
     std::size_t count = 0;
     const void* copied[noted_room] = {};
-    std::size_t copied_to[noted_room] = {}; // its place among the numbers
     std::size_t copied_count = 0;
     std::pair<const watch*, std::size_t> called[watch_room] = {};
     std::size_t called_count = 0;
@@ -49,7 +50,7 @@ struct taken_step {
     long number = 0;
     std::size_t output_length = 0;
     const struct noting_set* noted_by = nullptr;
-    std::size_t numbers[noted_room] = {};
+    std::size_t numbers[2 * noted_room] = {};
     std::string cells;
     dialogue_group before;
 };
@@ -285,9 +286,8 @@ source_place trace_run::place_of(const taken_step& step)
 template <typename Each>
 void for_each_noted(const taken_step& step, Each each)
 {
-    const std::size_t* numbers = step.numbers;
-    for (std::size_t k = 0; k < step.noted_by->count; numbers += step.noted_by->watches[k++]->numbers_noted())
-        each(*step.noted_by->watches[k], numbers);
+    for (std::size_t k = 0; k < step.noted_by->count; ++k)
+        each(*step.noted_by->watches[k], step.numbers + step.noted_by->first_number[k]);
 }
 
 // The stacks and buffers of a converter stand in every row of its table; a chain or a
@@ -365,19 +365,18 @@ void trace_run::keep(taken_step& taken, long left_out_before)
     if (!watches_changed)
         return;
     noting_set& set = *sets_.emplace_back(std::make_unique<noting_set>());
-    std::size_t used = 0;
+    std::size_t called_from = noted_room;
     for (const watch* w : watches) { // those past the room of a step are not noted, nor drawn
-        if (used + w->numbers_noted() > noted_room || set.count == watch_room)
+        const bool copied = !w->pointer_words().empty();
+        const std::size_t first = copied ? set.copied_count : called_from;
+        if (first + w->numbers_noted() > (copied ? 1 : 2) * noted_room || set.count == watch_room)
             break;
-        set.watches[set.count++] = w;
-        if (w->pointer_words().empty())
-            set.called[set.called_count++] = {w, used};
-        for (const void* pointer : w->pointer_words()) {
-            set.copied[set.copied_count] = pointer;
-            set.copied_to[set.copied_count++] = used++;
-        }
-        if (w->pointer_words().empty())
-            used += w->numbers_noted();
+        set.watches[set.count] = w;
+        set.first_number[set.count++] = first;
+        for (const void* pointer : w->pointer_words())
+            set.copied[set.copied_count++] = pointer;
+        if (!copied)
+            set.called[set.called_count++] = {w, std::exchange(called_from, first + w->numbers_noted())};
     }
     watches_changed = false;
 }
@@ -401,7 +400,7 @@ void trace_run::note_watches(taken_step& step)
     const std::size_t copied = set.copied_count;
     const std::size_t called = set.called_count;
     for (std::size_t k = 0; k < copied; ++k)
-        std::memcpy(step.numbers + set.copied_to[k], set.copied[k], sizeof(std::size_t));
+        std::memcpy(step.numbers + k, set.copied[k], sizeof(std::size_t));
     if (called == 0)
         return;
     step.cells.clear();
