@@ -24,14 +24,6 @@ std::size_t terminal_width()
     return size.ws_col;
 }
 
-std::size_t characters(const std::string& text, std::size_t from, std::size_t to)
-{
-    std::size_t count = 0;
-    for (std::size_t k = from; k < to; ++k)
-        count += (static_cast<unsigned char>(text[k]) & 0xc0) != 0x80;
-    return count;
-}
-
 // The byte at which a row of `columns` characters from `from` ends.
 std::size_t row_end(const std::string& text, std::size_t from, std::size_t columns)
 {
@@ -48,7 +40,7 @@ std::size_t row_end(const std::string& text, std::size_t from, std::size_t colum
 std::string folded(const std::string& line, std::size_t width)
 {
     const std::size_t indent = line.find_first_not_of(' ') + 4;
-    if (width <= indent + 10 || characters(line, 0, line.size()) <= width)
+    if (width <= indent + 10 || row_end(line, 0, width) == line.size())
         return line;
     std::string rows;
     std::size_t from = 0;
