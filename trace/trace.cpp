@@ -135,8 +135,8 @@ private:
     std::vector<std::unique_ptr<noting_set>> sets_; // the last in force, the others for the steps held
     // The recorder's memory: the picture last shown of each structure, by its watch's
     // serial; the value last shown under each name; and what is found once in the source.
-    std::vector<std::pair<std::size_t, shared_picture>> shown_;
-    std::vector<named_value> last_values_;
+    std::unordered_map<std::size_t, shared_picture> shown_;
+    std::unordered_map<std::string, std::string> last_values_;
     std::unordered_map<const char*, std::vector<std::string>> names_;
     std::unordered_map<const source_place*, line_range> lines_;
     std::unordered_map<std::string_view, source_listing> listings_;
@@ -313,12 +313,8 @@ void trace_run::keep(taken_step& taken, long left_out_before)
     step.operation = taken.operation;
     step.values = drawn_values(taken.names, taken.values);
     for (named_value& value : step.values) { // changed since the step shown last that named it
-        const auto old = same_name(last_values_, value);
-        value.changed = old == last_values_.end() || !(*old == value);
-        if (old == last_values_.end())
-            last_values_.push_back(value);
-        else
-            old->value = value.value;
+        const auto [last, first] = last_values_.try_emplace(value.name, value.value);
+        value.changed = first || std::exchange(last->second, value.value) != value.value;
     }
     step.output_length = taken.output_length;
     std::vector<noted_pointer> pointers;
@@ -332,22 +328,18 @@ void trace_run::keep(taken_step& taken, long left_out_before)
             return;
         structure_picture picture = noted.picture(numbers, taken.cells, pointers);
         // A structure unchanged since the step shown before shares its picture.
-        auto last = std::find_if(shown_.begin(), shown_.end(),
-                                 [&noted](const auto& s) { return s.first == noted.serial(); });
-        const bool first = last == shown_.end();
-        const bool changed = first ? picture.count > 0 : !(*last->second == picture);
-        if (!first && changed) {
-            picture_changes found = changes_between(*last->second, picture);
+        shared_picture& last = shown_[noted.serial()];
+        const bool changed = last == nullptr ? picture.count > 0 : !(*last == picture);
+        if (last != nullptr && changed) {
+            picture_changes found = changes_between(*last, picture);
             if (!found.none())
                 step.changes.push_back(std::move(found));
         }
-        if (first)
-            last = shown_.insert(shown_.end(), {noted.serial(), nullptr});
-        if (first || changed)
-            last->second = std::make_shared<const structure_picture>(std::move(picture));
-        step.structures.push_back(last->second);
-        if (drawn(taken.kind, last->second->kind, changed))
-            drawn_pictures.push_back(last->second.get());
+        if (last == nullptr || changed)
+            last = std::make_shared<const structure_picture>(std::move(picture));
+        step.structures.push_back(last);
+        if (drawn(taken.kind, last->kind, changed))
+            drawn_pictures.push_back(last.get());
     });
     step.text = step_line(step, drawn_pictures);
     record.steps.push_back(std::move(step));
