@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -167,15 +168,13 @@ public:
     ~watched_buffer() override { end_watch(); }
     void note(std::size_t* numbers, std::string& cells) const override
     {
+        const auto* const bytes = reinterpret_cast<const char*>(cells_);
         std::size_t used = length_ != nullptr ? static_cast<std::size_t>(*length_) : size_;
-        if (up_to_nul_) {
-            used = 0;
-            while (used < size_ && cells_[used++] != '\0') {
-            }
-        }
+        if (up_to_nul_)
+            used = strnlen(bytes, size_) + 1; // its NUL too
         used = std::min(used, size_);
         numbers[0] = cells.size();
-        cells.append(reinterpret_cast<const char*>(cells_), used);
+        cells.append(bytes, used);
         numbers[1] = cells.size();
         numbers[2] = noted_pointer::null;
         if (index_.at != nullptr && *index_.at >= 0 && static_cast<std::size_t>(*index_.at) < used)

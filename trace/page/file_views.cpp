@@ -75,45 +75,44 @@ void put_place(json& into, const source_place& place)
     into["function"] = text(place.function);
 }
 
-json values_of(const std::vector<named_value>& values, bool with_changes)
+// A list with each item as `drawn` makes it.
+template <typename Items, typename Drawn>
+json list_of(const Items& items, Drawn drawn)
 {
     json list = json::array();
-    for (const named_value& value : values) {
+    for (const auto& item : items)
+        list.push_back(drawn(item));
+    return list;
+}
+
+json values_of(const std::vector<named_value>& values, bool with_changes)
+{
+    return list_of(values, [with_changes](const named_value& value) {
         json drawn = json::object();
         drawn["name"] = text(value.name);
         drawn["value"] = text(value.value);
         if (with_changes)
             drawn["changed"] = value.changed;
-        list.push_back(std::move(drawn));
-    }
-    return list;
-}
-
-json texts(const std::vector<std::string>& words)
-{
-    json list = json::array();
-    for (const std::string& word : words)
-        list.push_back(text(word));
-    return list;
+        return drawn;
+    });
 }
 
 json changes_of(const std::vector<picture_changes>& all)
 {
-    json list = json::array();
-    for (const picture_changes& changes : all) {
-        json& drawn = list.emplace_back(json::object());
+    return list_of(all, [](const picture_changes& changes) {
+        json drawn = json::object();
         drawn["structure"] = text(changes.structure);
-        drawn["nodes"] = texts(changes.nodes);
-        drawn["pointers"] = texts(changes.pointers);
-        drawn["variables"] = texts(changes.variables);
-        json& removed = drawn["removed"] = json::array();
-        for (const picture_node& node : changes.removed) {
-            json& cell = removed.emplace_back(json::object());
+        drawn["nodes"] = list_of(changes.nodes, text);
+        drawn["pointers"] = list_of(changes.pointers, text);
+        drawn["variables"] = list_of(changes.variables, text);
+        drawn["removed"] = list_of(changes.removed, [](const picture_node& node) {
+            json cell = json::object();
             cell["id"] = text(node.id);
             cell["value"] = text(node.value);
-        }
-    }
-    return list;
+            return cell;
+        });
+        return drawn;
+    });
 }
 
 // By structure_kind, in its order.
