@@ -1,11 +1,9 @@
 #include "streams.h"
 
-#include "standard_streams.h"
-#include "trace.h"
-
 #include <cstring>
 #include <iostream>
 #include <streambuf>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -36,8 +34,6 @@ void add_to_dialogue(dialogue_entry::stream from, const char* bytes, std::size_t
     }
 }
 
-text_keeper phase_output_kept;
-
 bool mid_line = false;
 
 void note_output(const char* bytes, std::size_t count)
@@ -45,7 +41,7 @@ void note_output(const char* bytes, std::size_t count)
     note_input();
     add_to_dialogue(dialogue_entry::stream::out, bytes, count);
     if (keep_phase_output)
-        phase_output_kept.add(bytes, count);
+        phase_output.add(bytes, count);
     output_bytes += count;
     mid_line = bytes[count - 1] != '\n';
 }
@@ -189,13 +185,6 @@ std::size_t output_bytes = 0;
 
 bool keep_phase_output = false;
 
-text_keeper& phase_output() { return phase_output_kept; }
+text_keeper phase_output;
 
-bool dialogue_line_open() { return shared_destination && mid_line; }
-void dialogue_line_ended() { mid_line = false; }
-
-bool write_to_standard_error(const std::string& text)
-{
-    const write_signals_held_off held;
-    return write_to_standard_error(text.data(), text.size());
-}
+bool dialogue_line_ended_here() { return shared_destination && std::exchange(mid_line, false); }

@@ -39,14 +39,9 @@ void place_dialogue(dialogue_group& group, trace_record& record);
 extern std::size_t output_bytes;
 // What standard output has received since the phase opened, kept while `keep_phase_output`.
 extern bool keep_phase_output;
-text_keeper& phase_output();
+extern text_keeper phase_output;
 
 // Whether standard output and standard error go to one place, with a line of the
-// dialogue open there, so that a line of the trace must start on a fresh one.
-bool dialogue_line_open();
-void dialogue_line_ended();
-
-// Writes to standard error through the console's one writer. A failure (full, closed,
-// its reader gone, over a size limit) kills nothing: SIGPIPE and SIGXFSZ are held off,
-// and false comes back.
-bool write_to_standard_error(const std::string& text);
+// dialogue open there, so that a line of the trace must start on a fresh one: the trace
+// starts it, and the line counts as ended.
+bool dialogue_line_ended_here();

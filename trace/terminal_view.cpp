@@ -3,6 +3,7 @@
 #include "console.h"
 #include "drawing.h"
 #include "program.h"
+#include "standard_streams.h"
 #include "streams.h"
 
 #include <iostream>
@@ -98,16 +99,15 @@ private:
             // Standard output failed: the program reports it, or has; the trace goes on.
         }
         std::string text;
-        if (dialogue_line_open()) {
+        if (dialogue_line_ended_here())
             text += '\n';
-            dialogue_line_ended();
-        }
         const std::size_t width = terminal_width();
         if (!legend_written_)
             text += folded(record.legend, width) + '\n';
         legend_written_ = true;
         text += folded(line, width) + '\n';
-        if (!write_to_standard_error(text)) {
+        const write_signals_held_off held; // a failure kills nothing, and false comes back
+        if (!write_to_standard_error(text.data(), text.size())) {
             writing_ = false; // the trace is dropped; the dialogue runs to its end
             mark_output_lost();
         }

@@ -430,7 +430,7 @@ void trace_run::open_phase(const source_place& place, const char* names, const c
 {
     close_phase();
     phase_open_ = true;
-    phase_output().clear();
+    phase_output.clear();
     trace_phase phase;
     phase.title = title;
     const char* separator = ": ";
@@ -660,7 +660,7 @@ watched_output::~watched_output()
 
 void watched_output::note(std::size_t* numbers, std::string& cells) const
 {
-    const long_text text = phase_output().kept();
+    const long_text text = phase_output.kept();
     numbers[0] = cells.size();
     (cells += text.head) += text.tail;
     numbers[1] = cells.size();
