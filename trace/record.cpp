@@ -8,10 +8,10 @@ void keep_text(long_text& into, std::string_view text)
     into.left_out = whole ? 0 : text.size() - 2 * long_text::end;
 }
 
-long_text text_keeper::kept() const
+long_text kept_text(const text_keeper& bytes)
 {
     long_text text;
-    bytes_.for_each(
+    bytes.for_each(
         [&text](char c, std::size_t k) {
             (k < long_text::end || text.left_out == 0 ? text.head : text.tail) += c;
         },

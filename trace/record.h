@@ -42,17 +42,10 @@ struct long_text {
 // Keeps `text` into `into`, in the room it already has.
 void keep_text(long_text& into, std::string_view text);
 
-// Builds a long_text from bytes that come in pieces, as the dialogue does, in constant
-// room however many come.
-class text_keeper {
-public:
-    void add(const char* bytes, std::size_t count) { bytes_.add_all(bytes, count); }
-    long_text kept() const;
-    void clear() { bytes_.clear(); }
-
-private:
-    ends_keeper<char, long_text::end, long_text::end> bytes_;
-};
+// The bytes of a text that comes in pieces, as the dialogue does, kept in constant room
+// however many come, and the long_text they make.
+using text_keeper = ends_keeper<char, long_text::end, long_text::end>;
+long_text kept_text(const text_keeper& bytes);
 
 // A value a step read or wrote, as the terminal view draws it: a number in decimal, a
 // character quoted ('+', '\0', '\x1b'), a text in double quotes.

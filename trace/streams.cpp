@@ -26,7 +26,7 @@ void add_to_dialogue(dialogue_entry::stream from, const char* bytes, std::size_t
             open_stretch->from = from;
             open_stretch->text.clear();
         }
-        open_stretch->text.add(bytes, piece);
+        open_stretch->text.add_all(bytes, piece);
         if (end != nullptr)
             end_open_stretch();
         bytes += piece;
@@ -41,7 +41,7 @@ void note_output(const char* bytes, std::size_t count)
     note_input();
     add_to_dialogue(dialogue_entry::stream::out, bytes, count);
     if (keep_phase_output)
-        phase_output.add(bytes, count);
+        phase_output.add_all(bytes, count);
     output_bytes += count;
     mid_line = bytes[count - 1] != '\n';
 }
@@ -173,7 +173,7 @@ void place_dialogue(dialogue_group& group, trace_record& record)
     const std::size_t before_step = record.steps.size();
     group.for_each(
         [&](const dialogue_stretch& made, std::size_t) {
-            record.dialogue.push_back({made.from, made.text.kept(), before_step, 0});
+            record.dialogue.push_back({made.from, kept_text(made.text), before_step, 0});
         },
         [&](std::size_t left_out) {
             record.dialogue.push_back({dialogue_entry::stream::out, {}, before_step, left_out});

@@ -660,7 +660,7 @@ watched_output::~watched_output()
 
 void watched_output::note(std::size_t* numbers, std::string& cells) const
 {
-    const long_text text = phase_output.kept();
+    const long_text text = kept_text(phase_output);
     numbers[0] = cells.size();
     (cells += text.head) += text.tail;
     numbers[1] = cells.size();
