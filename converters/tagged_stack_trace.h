@@ -63,24 +63,20 @@ public:
     const char* name_at(const void* address) const override { return address == s_ ? name_ : nullptr; }
 
 private:
+    // An operation's words, and the words of a pop_t or top_t that finds the stack empty.
     static void report(const stack&, stack::operation done, signed char x, std::int16_t u_f,
                        const stack::call& call)
     {
+        static const char* const operations[][2] = {
+            {"push(x)", ""},
+            {"pop() gives x", ""},
+            {"pop_t(x, u_f) gives x", "pop_t(x, u_f): the stack is empty, x stays as it was"},
+            {"top_t(x, u_f) gives x", "top_t(x, u_f): the stack is empty, x stays as it was"}};
         const source_place place{call.file, call.line, call.function};
-        switch (done) {
-        case stack::operation::push:
-            return trace_event(place, "operation, x", "push(x)", x);
-        case stack::operation::pop:
-            return trace_event(place, "operation, x", "pop() gives x", x);
-        case stack::operation::pop_t:
-            if (u_f == 0)
-                return trace_event(place, "operation, x", "pop_t(x, u_f) gives x", x);
-            return trace_event(place, "", "pop_t(x, u_f): the stack is empty, x stays as it was");
-        case stack::operation::top_t:
-            if (u_f == 0)
-                return trace_event(place, "operation, x", "top_t(x, u_f) gives x", x);
-            return trace_event(place, "", "top_t(x, u_f): the stack is empty, x stays as it was");
-        }
+        const char* const* const words = operations[static_cast<int>(done)];
+        if (u_f != 0 && *words[1] != '\0')
+            return trace_event(place, "", words[1]);
+        trace_event(place, "operation, x", words[0], x);
     }
 
     static int& watching()
