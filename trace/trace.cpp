@@ -213,14 +213,6 @@ std::vector<named_value> trace_run::drawn_values(const char* names, const captur
     return drawn;
 }
 
-// The item of `items` with the name of `item`, as it stood before; end() for none.
-template <typename Items, typename Item>
-auto same_name(Items& items, const Item& item)
-{
-    return std::find_if(items.begin(), items.end(),
-                        [&item](const Item& other) { return other.name == item.name; });
-}
-
 // What changed in a structure between two steps shown, decided here once for every view.
 picture_changes changes_between(const structure_picture& before, const structure_picture& now)
 {
@@ -241,16 +233,17 @@ picture_changes changes_between(const structure_picture& before, const structure
                 changes.removed.push_back(node);
         }
     }
-    for (const picture_pointer& pointer : now.pointers) {
-        if (const auto old = same_name(before.pointers, pointer);
-            old == before.pointers.end() || !(*old == pointer))
-            changes.pointers.push_back(pointer.name);
-    }
-    for (const named_value& variable : now.variables) {
-        if (const auto old = same_name(before.variables, variable);
-            old == before.variables.end() || !(*old == variable))
-            changes.variables.push_back(variable.name);
-    }
+    // The pointers and the variables that are new or not as they were under their name.
+    auto changed = [](const auto& before_items, const auto& items, std::vector<std::string>& names) {
+        for (const auto& item : items) {
+            const auto old = std::find_if(before_items.begin(), before_items.end(),
+                                          [&item](const auto& other) { return other.name == item.name; });
+            if (old == before_items.end() || !(*old == item))
+                names.push_back(item.name);
+        }
+    };
+    changed(before.pointers, now.pointers, changes.pointers);
+    changed(before.variables, now.variables, changes.variables);
     return changes;
 }
 
