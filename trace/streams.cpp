@@ -124,19 +124,14 @@ output_watch* output = nullptr;
 input_watch* input = nullptr;
 bool shared_destination = false;
 
-bool same_file(int a, int b)
-{
-    struct stat first {};
-    struct stat second {};
-    return fstat(a, &first) == 0 && fstat(b, &second) == 0 && first.st_dev == second.st_dev &&
-           first.st_ino == second.st_ino;
-}
-
 } // namespace
 
 void watch_dialogue()
 {
-    shared_destination = same_file(STDOUT_FILENO, STDERR_FILENO);
+    struct stat out {};
+    struct stat error {};
+    shared_destination = fstat(STDOUT_FILENO, &out) == 0 && fstat(STDERR_FILENO, &error) == 0 &&
+                         out.st_dev == error.st_dev && out.st_ino == error.st_ino;
     // Made once and never destroyed: the library flushes std::cout at the very end.
     output = new output_watch(std::cout.rdbuf());
     input = new input_watch(std::cin.rdbuf());

@@ -35,12 +35,9 @@ std::string bytes_as_characters(std::string_view bytes)
     characters.reserve(bytes.size());
     for (const char c : bytes) {
         const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x80) {
-            characters += c;
-        } else {
+        if (byte >= 0x80)
             characters += static_cast<char>(0xc0 | (byte >> 6));
-            characters += static_cast<char>(0x80 | (byte & 0x3f));
-        }
+        characters += static_cast<char>(byte < 0x80 ? byte : 0x80 | (byte & 0x3f));
     }
     return characters;
 }
@@ -52,18 +49,25 @@ constexpr int format_version = 2;
 
 json text(std::string_view bytes) { return bytes_as_characters(bytes); }
 
+// An object with room for its members, added one by one: the library's ordered object is
+// a vector that would grow at each.
+json object_of(std::size_t members)
+{
+    json made = json::object();
+    made.get_ref<json::object_t&>().reserve(members);
+    return made;
+}
+
 // The fields are set one by one, never from an initializer list, which the library copies
 // value by value.
 json text_of(const long_text& kept)
 {
-    json drawn = json::object();
-    if (kept.whole()) {
-        drawn["text"] = text(kept.head);
-        return drawn;
+    json drawn = object_of(3);
+    drawn[kept.whole() ? "text" : "head"] = text(kept.head);
+    if (!kept.whole()) {
+        drawn["tail"] = text(kept.tail);
+        drawn["left_out"] = kept.left_out;
     }
-    drawn["head"] = text(kept.head);
-    drawn["tail"] = text(kept.tail);
-    drawn["left_out"] = kept.left_out;
     return drawn;
 }
 
@@ -88,7 +92,7 @@ json list_of(const Items& items, Drawn drawn)
 json values_of(const std::vector<named_value>& values, bool with_changes)
 {
     return list_of(values, [with_changes](const named_value& value) {
-        json drawn = json::object();
+        json drawn = object_of(3);
         drawn["name"] = text(value.name);
         drawn["value"] = text(value.value);
         if (with_changes)
@@ -100,13 +104,13 @@ json values_of(const std::vector<named_value>& values, bool with_changes)
 json changes_of(const std::vector<picture_changes>& all)
 {
     return list_of(all, [](const picture_changes& changes) {
-        json drawn = json::object();
+        json drawn = object_of(5);
         drawn["structure"] = text(changes.structure);
         drawn["nodes"] = list_of(changes.nodes, text);
         drawn["pointers"] = list_of(changes.pointers, text);
         drawn["variables"] = list_of(changes.variables, text);
         drawn["removed"] = list_of(changes.removed, [](const picture_node& node) {
-            json cell = json::object();
+            json cell = object_of(2);
             cell["id"] = text(node.id);
             cell["value"] = text(node.value);
             return cell;
@@ -120,13 +124,13 @@ const char* const kind_names[] = {"chain", "ring", "stack", "tagged_stack", "buf
 
 json picture_of(const structure_picture& picture)
 {
-    json drawn = json::object();
+    json drawn = object_of(7);
     drawn["kind"] = kind_names[static_cast<int>(picture.kind)];
     drawn["name"] = text(picture.name);
     drawn["count"] = picture.count;
     json& nodes = drawn["nodes"] = json::array();
     for (const picture_node& node : picture.nodes) {
-        json& cell = nodes.emplace_back(json::object());
+        json& cell = nodes.emplace_back(object_of(3));
         if (node.gap != 0) {
             cell["gap"] = node.gap;
             continue;
@@ -138,7 +142,7 @@ json picture_of(const structure_picture& picture)
     }
     json& pointers = drawn["pointers"] = json::array();
     for (const picture_pointer& pointer : picture.pointers) {
-        json& aimed = pointers.emplace_back(json::object());
+        json& aimed = pointers.emplace_back(object_of(3));
         aimed["name"] = text(pointer.name);
         aimed["target"] = pointer.target ? text(*pointer.target) : json(nullptr);
         if (!pointer.place.empty())
@@ -157,14 +161,14 @@ std::string record_as_text(const trace_record& record)
 {
     json phases = json::array();
     for (const trace_phase& phase : record.phases) {
-        json drawn = json::object();
+        json drawn = object_of(7);
         drawn["title"] = text(phase.title);
         put_place(drawn, phase.place);
         drawn["steps_taken"] = phase.steps_taken;
         drawn["left_out"] = phase.left_out;
         phases.push_back(std::move(drawn));
     }
-    json top = json::object();
+    json top = object_of(4);
     top["format"] = format_version;
     top["program"] = text(record.program);
     top["legend"] = text(record.legend);
@@ -174,7 +178,7 @@ std::string record_as_text(const trace_record& record)
     out += ",\"steps\":[";
     std::unordered_map<const structure_picture*, std::string> written_pictures;
     for (const trace_step& step : record.steps) {
-        json drawn = json::object();
+        json drawn = object_of(14);
         drawn["phase"] =
             step.phase_index < record.phases.size() ? text(record.phases[step.phase_index].title) : "";
         drawn["phase_index"] = step.phase_index;
@@ -204,7 +208,7 @@ std::string record_as_text(const trace_record& record)
         out.pop_back();
     json dialogue = json::array();
     for (const dialogue_entry& entry : record.dialogue) {
-        json& drawn = dialogue.emplace_back(json::object());
+        json& drawn = dialogue.emplace_back(object_of(3));
         if (entry.left_out != 0) {
             drawn["left_out"] = entry.left_out;
         } else {
@@ -277,7 +281,7 @@ std::string trace_as_page(const trace_record& record, const embedded_files& page
 {
     json listing = json::array();
     for (const embedded_file& source : sources) {
-        json& file = listing.emplace_back(json::object());
+        json& file = listing.emplace_back(object_of(2));
         file["name"] = text(source.name);
         file["text"] = text(source.bytes);
     }
