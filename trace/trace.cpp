@@ -254,11 +254,8 @@ const source_listing* trace_run::listing_of(const char* file)
     const auto known = listings_.find(file);
     if (known != listings_.end())
         return &known->second;
-    for (const embedded_file& source : program_sources) {
-        if (source.name == file)
-            return &listings_.emplace(source.name, source_listing(source.bytes)).first->second;
-    }
-    return nullptr;
+    const std::string_view source = program_sources.named(file);
+    return source.empty() ? nullptr : &listings_.emplace(file, source_listing(source)).first->second;
 }
 
 // A step's place in the record: the lines of the statements that did its work, found

@@ -17,6 +17,16 @@ struct embedded_files {
 
     const embedded_file* begin() const { return files; }
     const embedded_file* end() const { return files + count; }
+
+    // The bytes of the file of that name; none when there is none.
+    std::string_view named(std::string_view name) const
+    {
+        for (const embedded_file& file : *this) {
+            if (file.name == name)
+                return file.bytes;
+        }
+        return {};
+    }
 };
 
 // page.html, page.css and page.js.

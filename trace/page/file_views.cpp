@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -179,8 +180,7 @@ std::string record_as_text(const trace_record& record)
     std::unordered_map<const structure_picture*, std::string> written_pictures;
     for (const trace_step& step : record.steps) {
         json drawn = object_of(14);
-        drawn["phase"] =
-            step.phase_index < record.phases.size() ? text(record.phases[step.phase_index].title) : "";
+        drawn["phase"] = text(record.phases[step.phase_index].title);
         drawn["phase_index"] = step.phase_index;
         drawn["number_in_phase"] = step.number_in_phase;
         drawn["left_out_before"] = step.left_out_before;
@@ -230,11 +230,12 @@ std::string for_a_script(const std::string& dumped)
     std::string safe;
     safe.reserve(dumped.size() + dumped.size() / 16);
     std::size_t done = 0; // what is copied of dumped
-    for (std::size_t at = 0; at < dumped.size(); ++at) {
+    // The library writes no NUL, so the search for the bytes that matter ends only at the end.
+    const char* const matter = "<\x7f\xc2";
+    for (std::size_t at = std::strcspn(dumped.c_str(), matter); at < dumped.size();
+         at += 1 + std::strcspn(dumped.c_str() + at + 1, matter)) {
         const auto c = static_cast<unsigned char>(dumped[at]);
-        if (c != '<' && c != 0x7f && c != 0xc2) // the byte after is looked at only after a 0xc2
-            continue;
-        const auto next = at + 1 < dumped.size() ? static_cast<unsigned char>(dumped[at + 1]) : 0;
+        const auto next = static_cast<unsigned char>(dumped[at + 1]); // after the last byte, its NUL
         const bool c1 = c == 0xc2 && next >= 0x80 && next <= 0x9f;
         if (c == 0xc2 && !c1)
             continue;
@@ -245,15 +246,6 @@ std::string for_a_script(const std::string& dumped)
         done = at + 1;
     }
     return safe.append(dumped, done, dumped.size() - done);
-}
-
-std::string_view file_named(const embedded_files& files, std::string_view name)
-{
-    for (const embedded_file& file : files) {
-        if (file.name == name)
-            return file.bytes;
-    }
-    return {};
 }
 
 // The page's program name, fit for HTML text: the names are plain words, but a '<' or a
@@ -289,15 +281,13 @@ std::string trace_as_page(const trace_record& record, const embedded_files& page
         std::string_view mark;
         std::string filling;
     } fillings[] = {
-        {"@PROGRAM@", as_html_text(record.program)},
-        {"@STYLE@", std::string(file_named(page, "page.css"))},
-        {"@SCRIPT@", std::string(file_named(page, "page.js"))},
-        {"@TRACE@", for_a_script(record_as_text(record))},
+        {"@PROGRAM@", as_html_text(record.program)},      {"@STYLE@", std::string(page.named("page.css"))},
+        {"@SCRIPT@", std::string(page.named("page.js"))}, {"@TRACE@", for_a_script(record_as_text(record))},
         {"@SOURCES@", for_a_script(listing.dump())},
     };
     // The template's marks, each where it stands; what fills them is not looked at again,
     // so that a mark inside the record stays as it is.
-    const std::string_view html = file_named(page, "page.html");
+    const std::string_view html = page.named("page.html");
     std::string filled;
     std::size_t done = 0;
     for (std::size_t at = html.find('@'); at != std::string_view::npos; at = html.find('@', at + 1)) {
