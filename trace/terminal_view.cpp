@@ -1,4 +1,4 @@
-#include "terminal_view.h"
+#include "view.h"
 
 #include "console.h"
 #include "drawing.h"

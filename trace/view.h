@@ -12,6 +12,7 @@
 #include "record.h"
 
 #include <memory>
+#include <vector>
 
 class trace_view {
 public:
@@ -29,6 +30,19 @@ public:
     // on standard error, which must then stay its last line.
     virtual void run_ended(const trace_record& /*record*/, bool /*failed*/) {}
 };
+
+// The trace on standard error, as --trace and --step show it: a line for each phase and
+// for each step shown, and with --step a key awaited after each step.
+std::unique_ptr<trace_view> make_terminal_view(bool stepping);
+
+// The views that write a file when the run ends: --trace-json=FILE, the record as JSON,
+// and --trace-html=FILE, the page to step through in a browser (trace/page/file_views.cpp).
+// Each FILE the command line named is opened now, and its view added to `views`. A FILE
+// that cannot be written, or one FILE named by both, ends the program before the
+// dialogue starts: "PROG: FILE: reason", status 2. A file that cannot be written at the
+// end is reported the same way, with status 1; the dialogue's own output is complete by
+// then. How each file is written is trace_file's (trace_file.h).
+void add_file_views(std::vector<std::unique_ptr<trace_view>>& views);
 
 // A trace of its own with one view, for a test: its steps are taken as a program's are,
 // with no dialogue watched, until end_trace_run ends it; another may start then.

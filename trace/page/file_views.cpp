@@ -6,8 +6,6 @@
 // written as one character: 0x00 to 0x7F as themselves, 0x80 to 0xFF as U+0080 to U+00FF.
 // No text reaches the JSON library as raw bytes, which it would refuse as bad UTF-8.
 
-#include "file_views.h"
-
 #include "command_line.h"
 #include "embedded_files.h"
 #include "trace_file.h"
