@@ -66,7 +66,7 @@ endif
 setup:
 	@tools/setup build man test fuzz tidy bench playground package >&2
 
-# The programs alone need CMake, a compiler, libedit and nlohmann/json, nothing else.
+# The programs alone need CMake, a compiler and libedit, nothing else.
 build:
 	@tools/setup build >&2
 	@tools/quiet-build release

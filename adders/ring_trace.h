@@ -66,7 +66,7 @@ public:
     std::size_t position_of(const plist* block, std::size_t walk = noted_pointer::null) const
     {
         if (*list_ != head_)
-            head_ = *list_, walk_.restart();
+            head_ = *list_, walk_ = {}; // a ring given another header is counted anew
         if (block == head_)
             return 0;
         walk_.count(first(), head_, head_);

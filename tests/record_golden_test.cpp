@@ -32,6 +32,10 @@ std::string blocks(int count, const std::string& block) { return repeated(block 
 const golden_row goldens[] = {
     {"numchain", "numchain", "999999\n1\n"},
     {"numchain_refused", "numchain", "12a\n\n1\n"},
+    // Each byte that JSON or a <script> element cannot hold as it is, in its escape: a
+    // quote, a backslash, '<', controls with a short escape and without, DEL, C1 controls,
+    // and the bytes 0xA0 and 0xFF as their characters.
+    {"numchain_escapes", "numchain", std::string("\"\\<\x01\b\t\x1f\x7f\x80\x9f\xa0\xff\n1\n2\n")},
     // stoi's phase of A takes a step for each group of three digits.
     {"numchain_40_steps", "numchain", std::string(120, '9') + "\n1\n"},
     {"numchain_41_steps", "numchain", std::string(123, '9') + "\n1\n"},

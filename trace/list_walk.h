@@ -63,9 +63,6 @@ public:
         }
     }
 
-    // Forgets the count, for a list that starts anew (a ring given another header).
-    void restart() { *this = list_walk(); }
-
     std::size_t counted() const { return count_; }
     // 0 while the links end as they should; else the position of the node that the
     // last one counted links back to, or null_link.

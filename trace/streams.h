@@ -6,7 +6,6 @@
 #include "record.h"
 
 #include <cstddef>
-#include <string>
 
 // A stretch of one stream, up to and including a line end, or up to where the other
 // stream takes over or a step is taken, made in place as its bytes come.

@@ -2,20 +2,18 @@
 // record as JSON, field for field as docs/trace-format.md gives it, and --trace-html=FILE,
 // the page that embeds it, to step through in a browser.
 //
-// The programs take any byte and a JSON string is Unicode, so each byte of a text is
-// written as one character: 0x00 to 0x7F as themselves, 0x80 to 0xFF as U+0080 to U+00FF.
-// No text reaches the JSON library as raw bytes, which it would refuse as bad UTF-8.
+// The record is written in one pass, as its fields come, with no document built first:
+// a library's would cost the record more than the run it records. The programs take any
+// byte and a JSON string is Unicode, so each byte of a text is written as one character:
+// 0x00 to 0x7F as themselves, 0x80 to 0xFF as U+0080 to U+00FF.
 
 #include "command_line.h"
 #include "embedded_files.h"
 #include "trace_file.h"
 #include "view.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -25,225 +23,231 @@ embedded_files program_sources;
 
 namespace {
 
-// The bytes as UTF-8 of the characters U+0000 to U+00FF, one for each byte.
-std::string bytes_as_characters(std::string_view bytes)
-{
-    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
-        return std::string(bytes);
-    std::string characters;
-    characters.reserve(bytes.size());
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x80)
-            characters += static_cast<char>(0xc0 | (byte >> 6));
-        characters += static_cast<char>(byte < 0x80 ? byte : 0x80 | (byte & 0x3f));
-    }
-    return characters;
-}
-
-// Keys in the order the format lists them, for a reader of the file.
-using json = nlohmann::ordered_json;
-
 constexpr int format_version = 2;
 
-json text(std::string_view bytes) { return bytes_as_characters(bytes); }
-
-// An object with room for its members, added one by one: the library's ordered object is
-// a vector that would grow at each.
-json object_of(std::size_t members)
+// A byte as the character of the same number, in UTF-8.
+void add_as_character(std::string& out, unsigned char byte)
 {
-    json made = json::object();
-    made.get_ref<json::object_t&>().reserve(members);
-    return made;
+    if (byte >= 0x80)
+        out += static_cast<char>(0xc0 | (byte >> 6));
+    out += static_cast<char>(byte < 0x80 ? byte : 0x80 | (byte & 0x3f));
 }
 
-// The fields are set one by one, never from an initializer list, which the library copies
-// value by value.
-json text_of(const long_text& kept)
-{
-    json drawn = object_of(3);
-    drawn[kept.whole() ? "text" : "head"] = text(kept.head);
-    if (!kept.whole()) {
-        drawn["tail"] = text(kept.tail);
-        drawn["left_out"] = kept.left_out;
+// JSON text as it is written, that can stand inside a <script> element and holds no
+// control character: a '<', a DEL or a C1 control (U+0080 to U+009F) is written as its
+// \u escape, which in a string means the same. Without a '<', nothing (</script>, <!--)
+// can end the element.
+class json_text {
+public:
+    std::string out;
+
+    json_text& open(char bracket)
+    {
+        separate();
+        out += bracket;
+        first_ = true;
+        return *this;
     }
-    return drawn;
+    json_text& close(char bracket)
+    {
+        out += bracket;
+        first_ = false;
+        return *this;
+    }
+    // A member's name; its value follows.
+    json_text& key(const char* name)
+    {
+        separate();
+        ((out += '"') += name) += "\":";
+        first_ = true;
+        return *this;
+    }
+    json_text& text(std::string_view bytes)
+    {
+        separate();
+        out += '"';
+        std::size_t done = 0; // of the bytes, those written
+        for (std::size_t k = 0; k < bytes.size(); ++k) {
+            const auto byte = static_cast<unsigned char>(bytes[k]);
+            if (byte >= ' ' && byte < 0x7f && byte != '"' && byte != '\\' && byte != '<')
+                continue; // written with the bytes around it, as they are
+            out.append(bytes.data() + done, k - done);
+            add_escaped(byte);
+            done = k + 1;
+        }
+        (out.append(bytes.data() + done, bytes.size() - done)) += '"';
+        return *this;
+    }
+    template <typename Number>
+    json_text& number(Number n)
+    {
+        return written(std::to_string(n));
+    }
+    // JSON written before, such as a picture that many steps share.
+    json_text& written(const std::string& json)
+    {
+        separate();
+        out += json;
+        return *this;
+    }
+
+private:
+    void separate()
+    {
+        if (!first_)
+            out += ',';
+        first_ = false;
+    }
+    // A byte written otherwise than as it is: as its character, or escaped.
+    void add_escaped(unsigned char byte)
+    {
+        if (byte > 0x9f)
+            return add_as_character(out, byte);
+        const char* const shown = byte == '"'    ? "\\\""
+                                  : byte == '\\' ? "\\\\"
+                                  : byte == '\b' ? "\\b"
+                                  : byte == '\t' ? "\\t"
+                                  : byte == '\n' ? "\\n"
+                                  : byte == '\f' ? "\\f"
+                                  : byte == '\r' ? "\\r"
+                                                 : nullptr;
+        char escape[7];
+        if (shown == nullptr)
+            std::snprintf(escape, sizeof escape, "\\u%04x", byte);
+        out += shown != nullptr ? shown : escape;
+    }
+
+    bool first_ = true;
+};
+
+void write_place(json_text& json, const source_place& place)
+{
+    json.key("file").text(place.file);
+    json.key("line").number(place.line);
+    json.key("last_line").number(std::max(place.line, place.last_line));
+    json.key("function").text(place.function);
 }
 
-void put_place(json& into, const source_place& place)
+void write_values(json_text& json, const std::vector<named_value>& values, bool with_changes)
 {
-    into["file"] = text(place.file);
-    into["line"] = place.line;
-    into["last_line"] = std::max(place.line, place.last_line);
-    into["function"] = text(place.function);
-}
-
-// A list with each item as `drawn` makes it.
-template <typename Items, typename Drawn>
-json list_of(const Items& items, Drawn drawn)
-{
-    json list = json::array();
-    for (const auto& item : items)
-        list.push_back(drawn(item));
-    return list;
-}
-
-json values_of(const std::vector<named_value>& values, bool with_changes)
-{
-    return list_of(values, [with_changes](const named_value& value) {
-        json drawn = object_of(3);
-        drawn["name"] = text(value.name);
-        drawn["value"] = text(value.value);
+    json.open('[');
+    for (const named_value& value : values) {
+        json.open('{').key("name").text(value.name).key("value").text(value.value);
         if (with_changes)
-            drawn["changed"] = value.changed;
-        return drawn;
-    });
+            json.key("changed").written(value.changed ? "true" : "false");
+        json.close('}');
+    }
+    json.close(']');
 }
 
-json changes_of(const std::vector<picture_changes>& all)
+void write_names(json_text& json, const char* key, const std::vector<std::string>& names)
 {
-    return list_of(all, [](const picture_changes& changes) {
-        json drawn = object_of(5);
-        drawn["structure"] = text(changes.structure);
-        drawn["nodes"] = list_of(changes.nodes, text);
-        drawn["pointers"] = list_of(changes.pointers, text);
-        drawn["variables"] = list_of(changes.variables, text);
-        drawn["removed"] = list_of(changes.removed, [](const picture_node& node) {
-            json cell = object_of(2);
-            cell["id"] = text(node.id);
-            cell["value"] = text(node.value);
-            return cell;
-        });
-        return drawn;
-    });
+    json.key(key).open('[');
+    for (const std::string& name : names)
+        json.text(name);
+    json.close(']');
+}
+
+void write_changes(json_text& json, const std::vector<picture_changes>& all)
+{
+    json.open('[');
+    for (const picture_changes& changes : all) {
+        json.open('{').key("structure").text(changes.structure);
+        write_names(json, "nodes", changes.nodes);
+        write_names(json, "pointers", changes.pointers);
+        write_names(json, "variables", changes.variables);
+        json.key("removed").open('[');
+        for (const picture_node& node : changes.removed)
+            json.open('{').key("id").text(node.id).key("value").text(node.value).close('}');
+        json.close(']').close('}');
+    }
+    json.close(']');
 }
 
 // By structure_kind, in its order.
 const char* const kind_names[] = {"chain", "ring", "stack", "tagged_stack", "buffer", "text"};
 
-json picture_of(const structure_picture& picture)
+std::string picture_as_json(const structure_picture& picture)
 {
-    json drawn = object_of(7);
-    drawn["kind"] = kind_names[static_cast<int>(picture.kind)];
-    drawn["name"] = text(picture.name);
-    drawn["count"] = picture.count;
-    json& nodes = drawn["nodes"] = json::array();
+    json_text json;
+    json.open('{').key("kind").text(kind_names[static_cast<int>(picture.kind)]);
+    json.key("name").text(picture.name).key("count").number(picture.count);
+    json.key("nodes").open('[');
     for (const picture_node& node : picture.nodes) {
-        json& cell = nodes.emplace_back(object_of(3));
-        if (node.gap != 0) {
-            cell["gap"] = node.gap;
-            continue;
-        }
-        cell["id"] = text(node.id);
-        cell["value"] = text(node.value);
+        json.open('{');
+        if (node.gap != 0)
+            json.key("gap").number(node.gap);
+        else
+            json.key("id").text(node.id).key("value").text(node.value);
         if (node.header)
-            cell["header"] = true;
+            json.key("header").written("true");
+        json.close('}');
     }
-    json& pointers = drawn["pointers"] = json::array();
+    json.close(']').key("pointers").open('[');
     for (const picture_pointer& pointer : picture.pointers) {
-        json& aimed = pointers.emplace_back(object_of(3));
-        aimed["name"] = text(pointer.name);
-        aimed["target"] = pointer.target ? text(*pointer.target) : json(nullptr);
+        json.open('{').key("name").text(pointer.name).key("target");
+        pointer.target ? json.text(*pointer.target) : json.written("null");
         if (!pointer.place.empty())
-            aimed["place"] = text(pointer.place);
+            json.key("place").text(pointer.place);
+        json.close('}');
     }
-    drawn["variables"] = values_of(picture.variables, false);
+    json.close(']').key("variables");
+    write_values(json, picture.variables, false);
     if (!picture.end.empty())
-        drawn["end"] = text(picture.end);
-    return drawn;
+        json.key("end").text(picture.end);
+    return json.close('}').out;
 }
 
-// The record as JSON text. Every value is made and written by the library, but the whole
-// is put together a step at a time, and a picture that many steps share is written once:
+// The record as JSON text, on one line. A picture that many steps share is written once:
 // a record of two numbers of a million digits is written in milliseconds.
 std::string record_as_text(const trace_record& record)
 {
-    json phases = json::array();
+    json_text json;
+    json.open('{').key("format").number(format_version);
+    json.key("program").text(record.program).key("legend").text(record.legend);
+    json.key("phases").open('[');
     for (const trace_phase& phase : record.phases) {
-        json drawn = object_of(7);
-        drawn["title"] = text(phase.title);
-        put_place(drawn, phase.place);
-        drawn["steps_taken"] = phase.steps_taken;
-        drawn["left_out"] = phase.left_out;
-        phases.push_back(std::move(drawn));
+        json.open('{').key("title").text(phase.title);
+        write_place(json, phase.place);
+        json.key("steps_taken").number(phase.steps_taken).key("left_out").number(phase.left_out).close('}');
     }
-    json top = object_of(4);
-    top["format"] = format_version;
-    top["program"] = text(record.program);
-    top["legend"] = text(record.legend);
-    top["phases"] = std::move(phases);
-    std::string out = top.dump();
-    out.pop_back(); // the closing brace, for the steps and the dialogue to follow
-    out += ",\"steps\":[";
+    json.close(']').key("steps").open('[');
     std::unordered_map<const structure_picture*, std::string> written_pictures;
     for (const trace_step& step : record.steps) {
-        json drawn = object_of(14);
-        drawn["phase"] = text(record.phases[step.phase_index].title);
-        drawn["phase_index"] = step.phase_index;
-        drawn["number_in_phase"] = step.number_in_phase;
-        drawn["left_out_before"] = step.left_out_before;
-        drawn["kind"] = step.kind == step_kind::event ? "event" : "step";
-        put_place(drawn, step.place);
-        drawn["operation"] = text(step.operation);
-        drawn["values"] = values_of(step.values, true);
-        drawn["changes"] = changes_of(step.changes);
-        drawn["text"] = text(step.text);
-        drawn["output_length"] = step.output_length;
-        out += drawn.dump();
-        out.pop_back();
-        out += ",\"structures\":[";
+        json.open('{').key("phase").text(record.phases[step.phase_index].title);
+        json.key("phase_index").number(step.phase_index).key("number_in_phase").number(step.number_in_phase);
+        json.key("left_out_before").number(step.left_out_before);
+        json.key("kind").text(step.kind == step_kind::event ? "event" : "step");
+        write_place(json, step.place);
+        json.key("operation").text(step.operation).key("values");
+        write_values(json, step.values, true);
+        json.key("changes");
+        write_changes(json, step.changes);
+        json.key("text").text(step.text).key("output_length").number(step.output_length);
+        json.key("structures").open('[');
         for (const shared_picture& picture : step.structures) {
             auto [written, fresh] = written_pictures.try_emplace(picture.get());
             if (fresh)
-                written->second = picture_of(*picture).dump();
-            (out += written->second) += ',';
+                written->second = picture_as_json(*picture);
+            json.written(written->second);
         }
-        if (out.back() == ',')
-            out.pop_back();
-        out += "]},";
+        json.close(']').close('}');
     }
-    if (out.back() == ',')
-        out.pop_back();
-    json dialogue = json::array();
+    json.close(']').key("dialogue").open('[');
     for (const dialogue_entry& entry : record.dialogue) {
-        json& drawn = dialogue.emplace_back(object_of(3));
+        json.open('{');
         if (entry.left_out != 0) {
-            drawn["left_out"] = entry.left_out;
+            json.key("left_out").number(entry.left_out);
         } else {
-            drawn["stream"] = entry.from == dialogue_entry::stream::in ? "in" : "out";
-            drawn["line"] = text_of(entry.line);
+            json.key("stream").text(entry.from == dialogue_entry::stream::in ? "in" : "out");
+            json.key("line").open('{').key(entry.line.whole() ? "text" : "head").text(entry.line.head);
+            if (!entry.line.whole())
+                json.key("tail").text(entry.line.tail).key("left_out").number(entry.line.left_out);
+            json.close('}');
         }
-        drawn["before_step"] = entry.before_step;
+        json.key("before_step").number(entry.before_step).close('}');
     }
-    return (out += "],\"dialogue\":") += dialogue.dump() + '}';
-}
-
-// JSON that can stand inside a <script> element and holds no control character: a '<', a
-// DEL or a C1 control (U+0080 to U+009F, what the bytes 0x80 to 0x9F become) can only be
-// inside a string, where \u003c, \u007f and \u0080 to \u009f mean the same (the library
-// escapes the other controls itself). Without a '<' nothing (</script>, <!--) can end
-// the element.
-std::string for_a_script(const std::string& dumped)
-{
-    std::string safe;
-    safe.reserve(dumped.size() + dumped.size() / 16);
-    std::size_t done = 0; // what is copied of dumped
-    // The library writes no NUL, so the search for the bytes that matter ends only at the end.
-    const char* const matter = "<\x7f\xc2";
-    for (std::size_t at = std::strcspn(dumped.c_str(), matter); at < dumped.size();
-         at += 1 + std::strcspn(dumped.c_str() + at + 1, matter)) {
-        const auto c = static_cast<unsigned char>(dumped[at]);
-        const auto next = static_cast<unsigned char>(dumped[at + 1]); // after the last byte, its NUL
-        const bool c1 = c == 0xc2 && next >= 0x80 && next <= 0x9f;
-        if (c == 0xc2 && !c1)
-            continue;
-        char escape[7];
-        std::snprintf(escape, sizeof escape, "\\u%04x", c1 ? next : c);
-        safe.append(dumped, done, at - done) += escape;
-        at += c1 ? 1 : 0;
-        done = at + 1;
-    }
-    return safe.append(dumped, done, dumped.size() - done);
+    return json.close(']').close('}').out;
 }
 
 // The page's program name, fit for HTML text: the names are plain words, but a '<' or a
@@ -251,37 +255,35 @@ std::string for_a_script(const std::string& dumped)
 std::string as_html_text(std::string_view words)
 {
     std::string safe;
-    for (const char c : bytes_as_characters(words)) {
-        if (c == '<')
-            safe += "&lt;";
-        else if (c == '&')
-            safe += "&amp;";
+    for (const char c : words) {
+        if (c == '<' || c == '&')
+            safe += c == '<' ? "&lt;" : "&amp;";
         else
-            safe += c;
+            add_as_character(safe, static_cast<unsigned char>(c));
     }
     return safe;
 }
 
 // The record as one line of JSON, with no control character in it.
-std::string trace_as_json(const trace_record& record) { return for_a_script(record_as_text(record)) + '\n'; }
+std::string trace_as_json(const trace_record& record) { return record_as_text(record) + '\n'; }
 
 // The page of the run: the template with the record and the program's sources in it.
 std::string trace_as_page(const trace_record& record, const embedded_files& page,
                           const embedded_files& sources)
 {
-    json listing = json::array();
-    for (const embedded_file& source : sources) {
-        json& file = listing.emplace_back(object_of(2));
-        file["name"] = text(source.name);
-        file["text"] = text(source.bytes);
-    }
+    json_text listing;
+    listing.open('[');
+    for (const embedded_file& source : sources)
+        listing.open('{').key("name").text(source.name).key("text").text(source.bytes).close('}');
     const struct {
         std::string_view mark;
         std::string filling;
     } fillings[] = {
-        {"@PROGRAM@", as_html_text(record.program)},      {"@STYLE@", std::string(page.named("page.css"))},
-        {"@SCRIPT@", std::string(page.named("page.js"))}, {"@TRACE@", for_a_script(record_as_text(record))},
-        {"@SOURCES@", for_a_script(listing.dump())},
+        {"@PROGRAM@", as_html_text(record.program)},
+        {"@STYLE@", std::string(page.named("page.css"))},
+        {"@SCRIPT@", std::string(page.named("page.js"))},
+        {"@TRACE@", record_as_text(record)},
+        {"@SOURCES@", listing.close(']').out},
     };
     // The template's marks, each where it stands; what fills them is not looked at again,
     // so that a mark inside the record stays as it is.

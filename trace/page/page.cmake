@@ -4,13 +4,6 @@
 # The page's template, and each program's own sources for its code pane, are built into
 # the programs (embed.cmake), so that a program never reads a file to write its page.
 
-find_package(nlohmann_json 3 QUIET)
-if(NOT nlohmann_json_FOUND)
-  message(FATAL_ERROR "The trace writes JSON with nlohmann/json 3, which was not found: install it "
-                      "(on Debian, the package nlohmann-json3-dev; tools/setup build does) or give "
-                      "its folder in nlohmann_json_DIR.")
-endif()
-
 set(page_dir ${CMAKE_CURRENT_LIST_DIR})
 # Apart from the folders the tidy and format checks look in.
 set(embedded_dir ${CMAKE_BINARY_DIR}/embedded)
@@ -33,7 +26,6 @@ embed_files(${embedded_dir}/page_template.cpp page_template define ${page_dir}/p
 target_sources(trace PRIVATE ${page_dir}/file_views.cpp
                              ${embedded_dir}/page_template.cpp)
 target_include_directories(trace PUBLIC ${page_dir})
-target_link_libraries(trace PRIVATE nlohmann_json::nlohmann_json)
 
 # The files of a program's code pane, into `variable`: its `source` and the headers of the
 # structures it includes, those that stand beside it or in stack/ (not the drawings of the
