@@ -3,9 +3,9 @@
 // the page that embeds it, to step through in a browser.
 //
 // The record is written in one pass, as its fields come, with no document built first:
-// a library's would cost the record more than the run it records. The programs take any
-// byte and a JSON string is Unicode, so each byte of a text is written as one character:
-// 0x00 to 0x7F as themselves, 0x80 to 0xFF as U+0080 to U+00FF.
+// building and writing one with a JSON library cost more than the whole run. The
+// programs take any byte and a JSON string is Unicode, so each byte of a text is written
+// as one character: 0x00 to 0x7F as themselves, 0x80 to 0xFF as U+0080 to U+00FF.
 
 #include "command_line.h"
 #include "embedded_files.h"
