@@ -619,12 +619,15 @@ std::string place_in_words(std::size_t position, std::size_t count)
 }
 
 void picture_cells(structure_picture& picture, const std::size_t* numbers, const std::string& cells,
-                   const std::vector<noted_pointer>& pointers, std::size_t serial)
+                   const std::vector<noted_pointer>& pointers, std::size_t serial, std::size_t left_out)
 {
-    for (std::size_t k = numbers[0]; k < numbers[1] && k < cells.size(); ++k) {
+    for (std::size_t k = 0; numbers[0] + k < numbers[1] && numbers[0] + k < cells.size(); ++k) {
+        const bool in_tail = left_out > 0 && k >= long_text::end;
+        if (in_tail && k == long_text::end)
+            picture.nodes.push_back({"", "", false, left_out});
         std::string cell;
-        draw_cell(cell, static_cast<signed char>(cells[k]));
-        picture.nodes.push_back({node_id(picture.name, k - numbers[0]), cell});
+        draw_cell(cell, static_cast<signed char>(cells[numbers[0] + k]));
+        picture.nodes.push_back({node_id(picture.name, k + (in_tail ? left_out : 0)), cell});
     }
     for (const noted_pointer& p : pointers) {
         if (p.structure == serial)
@@ -634,7 +637,7 @@ void picture_cells(structure_picture& picture, const std::size_t* numbers, const
                                             : std::nullopt,
                                         ""});
     }
-    picture.count = picture.nodes.size();
+    picture.count = numbers[1] - numbers[0] + left_out;
 }
 
 watched_output::watched_output() { keep_phase_output = true; }
@@ -656,21 +659,12 @@ void watched_output::note(std::size_t* numbers, std::string& cells) const
 }
 
 structure_picture watched_output::picture(const std::size_t* numbers, const std::string& cells,
-                                          const std::vector<noted_pointer>& /*pointers*/) const
+                                          const std::vector<noted_pointer>& pointers) const
 {
     structure_picture picture;
     picture.kind = structure_kind::text;
     picture.name = "written";
-    // The head's cells, then the gap and the tail's, each by its place in the whole text.
-    for (std::size_t k = 0; k < numbers[1] - numbers[0] && numbers[0] + k < cells.size(); ++k) {
-        const bool in_tail = numbers[2] > 0 && k >= long_text::end;
-        if (in_tail && k == long_text::end)
-            picture.nodes.push_back({"", "", false, numbers[2]});
-        std::string cell;
-        draw_cell(cell, static_cast<signed char>(cells[numbers[0] + k]));
-        picture.nodes.push_back({node_id(picture.name, k + (in_tail ? numbers[2] : 0)), cell});
-    }
-    picture.count = numbers[1] - numbers[0] + numbers[2];
+    picture_cells(picture, numbers, cells, pointers, serial(), numbers[2]);
     return picture;
 }
 

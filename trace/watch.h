@@ -207,6 +207,7 @@ public:
 };
 
 // The cells noted from `numbers[0]` up to `numbers[1]`, each drawn as a cell, their ids
-// by index.
+// by their place in the whole: for a text cut to its ends, `left_out` bytes stand in a
+// gap after its first long_text::end.
 void picture_cells(structure_picture& picture, const std::size_t* numbers, const std::string& cells,
-                   const std::vector<noted_pointer>& pointers, std::size_t serial);
+                   const std::vector<noted_pointer>& pointers, std::size_t serial, std::size_t left_out = 0);
