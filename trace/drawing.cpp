@@ -114,10 +114,7 @@ std::string drawn_picture(const structure_picture& picture)
             out += ":";
         for (std::size_t k = 0; k < picture.nodes.size(); ++k) {
             const picture_node& node = picture.nodes[k];
-            if (k > 0 || !ring)
-                out += link;
-            else
-                out += ' ';
+            out += k > 0 || !ring ? link : " "; // a ring's first node follows its colon
             if (node.gap > 0)
                 out += gap_words(picture, node.gap);
             else
