@@ -121,7 +121,7 @@ private:
         std::size_t at = record.steps.size() - 1;
         for (;;) {
             const std::string key = wait_for_key(step_hint);
-            if (key.empty()) { // no key can be awaited: not interactive, or the input ended
+            if (key.empty() || key == "c") { // none can be awaited (not interactive, or the input ended)
                 stepping_ = false;
                 return;
             }
@@ -129,9 +129,6 @@ private:
                 if (at + 1 == record.steps.size())
                     return;
                 write(record, "  again" + line_of(record.steps[++at]));
-            } else if (key == "c") {
-                stepping_ = false;
-                return;
             } else if (key == "q") {
                 stepping_ = writing_ = false;
                 return;
