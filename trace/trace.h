@@ -47,15 +47,6 @@ struct shown_as {
 template <typename Value>
 shown_as(const char*, Value) -> shown_as<Value>;
 
-template <typename Value>
-void capture(captured_value& into, const Value& value);
-
-template <typename Value>
-void capture(captured_value& into, const shown_as<Value>& value)
-{
-    capture(into, value.value);
-}
-
 // Stores `value` in place: a step's values are taken in the room of a step taken before.
 template <typename Value>
 void capture(captured_value& into, const Value& value)
@@ -101,6 +92,11 @@ struct captured_values {
     {
         if (count < room)
             capture(at[count++], value);
+    }
+    template <typename Value>
+    void add(const shown_as<Value>& value)
+    {
+        add(value.value);
     }
 };
 
