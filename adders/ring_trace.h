@@ -44,7 +44,7 @@ public:
         if (count == noted_pointer::null)
             count = walk_.counted();
         const auto header_count = static_cast<std::int16_t>(static_cast<std::uint16_t>(numbers[2]));
-        picture.nodes.push_back({node_id(name_, 0), std::to_string(header_count), true, 0});
+        picture.nodes.push_back({0, std::to_string(header_count), true, 0});
         std::vector<noted_pointer> with_list = pointers;
         with_list.push_back({name_, serial(), 0});
         picture_nodes(

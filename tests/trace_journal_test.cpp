@@ -98,7 +98,7 @@ TEST_P(journal, keeps_the_first_40_steps_and_the_last_10)
         EXPECT_EQ(picture.nodes.back().value, std::to_string(n % 1000)) << "step " << n;
         ASSERT_FALSE(picture.pointers.empty());
         EXPECT_EQ(picture.pointers[0].name, "p");
-        EXPECT_EQ(picture.pointers[0].target, node_id("first", static_cast<std::size_t>(n))) << "step " << n;
+        EXPECT_EQ(picture.pointers[0].target, static_cast<std::size_t>(n)) << "step " << n;
     }
     while (first != nullptr) {
         const nodptr next = first->link;

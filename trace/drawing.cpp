@@ -13,13 +13,13 @@ void draw_escaped(std::string& out, signed char c)
 
 bool is_printable(signed char c) { return c >= ' ' && c < 127; }
 
-// The names of the pointers at the node `id`, as <-p,last1; the head pointer, drawn in
-// front of the structure, is left out.
-std::string marks_at(const structure_picture& picture, const std::string& id)
+// The names of the pointers at the node of `position`, as <-p,last1; the head pointer,
+// drawn in front of the structure, is left out.
+std::string marks_at(const structure_picture& picture, std::size_t position)
 {
     std::string marks;
     for (const picture_pointer& p : picture.pointers) {
-        if (p.target == id && p.place.empty() && p.name != picture.name)
+        if (p.target == position && p.place.empty() && p.name != picture.name)
             (marks += marks.empty() ? "<-" : ",") += p.name;
     }
     return marks;
@@ -30,7 +30,7 @@ std::string gap_words(const structure_picture& picture, std::size_t gap)
     std::string words =
         "... " + std::to_string(gap) + (picture.kind == structure_kind::ring ? " blocks" : " nodes");
     for (const picture_pointer& p : picture.pointers) {
-        if (!p.place.empty() && p.target)
+        if (!p.place.empty() && p.target != picture_pointer::null)
             ((words += ", ") += p.name + " at ") += p.place;
     }
     return words + " ...";
@@ -41,7 +41,7 @@ std::string null_pointers(const structure_picture& picture)
 {
     std::string nulls;
     for (const picture_pointer& p : picture.pointers) {
-        if (!p.target && p.name != picture.name)
+        if (p.target == picture_pointer::null && p.name != picture.name)
             nulls += "  (" + p.name + (p.place.empty() ? " = null)" : ": \u2026 " + p.place + ")");
     }
     return nulls;
@@ -118,7 +118,7 @@ std::string drawn_picture(const structure_picture& picture)
             if (node.gap > 0)
                 out += gap_words(picture, node.gap);
             else
-                ((out += node.header ? "[head " : "[") += node.value + "]") += marks_at(picture, node.id);
+                out += (node.header ? "[head " : "[") + node.value + "]" + marks_at(picture, node.position);
         }
         if (!picture.end.empty())
             (out += link) += picture.end;

@@ -13,7 +13,6 @@
 
 #include <cstddef>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,22 +68,24 @@ enum class structure_kind {
 
 // A node or a cell, or a run of nodes left out of a long structure.
 struct picture_node {
-    std::string id;      // the same in every step while the node lives; empty for a gap
-    std::string value;   // a number in decimal; a cell's character as drawn (· for NUL)
-    bool header = false; // the ring's header node
-    std::size_t gap = 0; // when not 0, this entry stands for so many nodes left out
+    std::size_t position = 0; // the same in every step while it lives: "start1:3" is its id
+    std::string value;        // a number in decimal; a cell's character as drawn (· for NUL)
+    bool header = false;      // the ring's header node
+    std::size_t gap = 0;      // when not 0, this entry stands for so many nodes left out
 
     bool operator==(const picture_node& other) const
     {
-        return id == other.id && value == other.value && header == other.header && gap == other.gap;
+        return position == other.position && value == other.value && header == other.header &&
+               gap == other.gap;
     }
 };
 
 // A named pointer into the structure and the node it points to.
 struct picture_pointer {
+    static constexpr std::size_t null = static_cast<std::size_t>(-1);
     std::string name;
-    std::optional<std::string> target; // the node's id; none for null
-    std::string place; // for a node left out in a gap: "node 170,001 of 333,334"; "not reached"
+    std::size_t target = null; // the node's position
+    std::string place;         // for a node left out in a gap: "node 170,001 of 333,334"; "not reached"
 
     bool operator==(const picture_pointer& other) const
     {
@@ -122,7 +123,7 @@ enum class step_kind {
 // as they stood (a popped cell with its value).
 struct picture_changes {
     std::string structure;
-    std::vector<std::string> nodes;
+    std::vector<std::size_t> nodes; // by position
     std::vector<std::string> pointers;
     std::vector<std::string> variables;
     std::vector<picture_node> removed;

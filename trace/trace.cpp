@@ -216,18 +216,19 @@ picture_changes changes_between(const structure_picture& before, const structure
 {
     picture_changes changes;
     changes.structure = now.name;
-    auto node_in = [](const structure_picture& picture, const std::string& id) {
-        return std::find_if(picture.nodes.begin(), picture.nodes.end(),
-                            [&id](const picture_node& node) { return node.gap == 0 && node.id == id; });
+    auto node_in = [](const structure_picture& picture, std::size_t position) {
+        return std::find_if(picture.nodes.begin(), picture.nodes.end(), [position](const picture_node& node) {
+            return node.gap == 0 && node.position == position;
+        });
     };
     for (const picture_node& node : now.nodes) {
-        const auto old = node_in(before, node.id);
+        const auto old = node_in(before, node.position);
         if (node.gap == 0 && (old == before.nodes.end() || old->value != node.value))
-            changes.nodes.push_back(node.id);
+            changes.nodes.push_back(node.position);
     }
     if (now.count < before.count) {
         for (const picture_node& node : before.nodes) {
-            if (node.gap == 0 && node_in(now, node.id) == now.nodes.end())
+            if (node.gap == 0 && node_in(now, node.position) == now.nodes.end())
                 changes.removed.push_back(node);
         }
     }
@@ -624,18 +625,14 @@ void picture_cells(structure_picture& picture, const std::size_t* numbers, const
     for (std::size_t k = 0; numbers[0] + k < numbers[1] && numbers[0] + k < cells.size(); ++k) {
         const bool in_tail = left_out > 0 && k >= long_text::end;
         if (in_tail && k == long_text::end)
-            picture.nodes.push_back({"", "", false, left_out});
+            picture.nodes.push_back({0, "", false, left_out});
         std::string cell;
         draw_cell(cell, static_cast<signed char>(cells[numbers[0] + k]));
-        picture.nodes.push_back({node_id(picture.name, k + (in_tail ? left_out : 0)), cell});
+        picture.nodes.push_back({k + (in_tail ? left_out : 0), cell});
     }
     for (const noted_pointer& p : pointers) {
         if (p.structure == serial)
-            picture.pointers.push_back({p.name,
-                                        p.position != noted_pointer::null
-                                            ? std::optional<std::string>(node_id(picture.name, p.position))
-                                            : std::nullopt,
-                                        ""});
+            picture.pointers.push_back({p.name, p.position, ""});
     }
     picture.count = numbers[1] - numbers[0] + left_out;
 }
@@ -676,12 +673,6 @@ structure_picture watched_buffer::picture(const std::size_t* numbers, const std:
     picture.name = name_;
     picture_cells(picture, numbers, cells, pointers, serial());
     if (numbers[2] != noted_pointer::null)
-        picture.pointers.push_back({index_.name, node_id(picture.name, numbers[2]), ""});
+        picture.pointers.push_back({index_.name, numbers[2], ""});
     return picture;
-}
-
-std::string node_id(const std::string& structure, std::size_t position)
-{
-    std::string id = structure;
-    return (id += ':') += std::to_string(position);
 }

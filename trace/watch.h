@@ -22,7 +22,7 @@
 // Where a pointer pointed at a step: into the structure of the watch `structure`, at
 // `position` (the nodes counted from the first, as the structure counts them), or null.
 struct noted_pointer {
-    static constexpr std::size_t null = static_cast<std::size_t>(-1);
+    static constexpr std::size_t null = picture_pointer::null;
     const char* name;
     std::size_t structure;
     std::size_t position;
@@ -103,9 +103,6 @@ const std::vector<const watch*>& live_watches();
 // "node 170,001 of 333,334": a position among a count, with thousands marked.
 std::string place_in_words(std::size_t position, std::size_t count);
 
-// A node's id: the structure's name and the node's position, "start1:3".
-std::string node_id(const std::string& structure, std::size_t position);
-
 // The nodes of a picture of `count` nodes: all of them, or the first and last
 // structure_end around a gap. `node(k)` gives the value of the node at position
 // first + k; pointers into a gap get their place in words.
@@ -118,21 +115,18 @@ void picture_nodes(structure_picture& picture, std::size_t first, std::size_t co
     ends_keeper<char, structure_end, structure_end, whole_structure>::positions(
         count,
         [&](std::size_t k) {
-            picture.nodes.push_back({node_id(picture.name, first + k), value_of(first + k)});
+            picture.nodes.push_back({first + k, value_of(first + k)});
         },
         [&](std::size_t gap) {
-            picture.nodes.push_back({"", "", false, gap});
+            picture.nodes.push_back({0, "", false, gap});
         });
     for (const noted_pointer& p : pointers) {
         if (p.structure != serial)
             continue;
-        picture_pointer shown{p.name, std::nullopt, ""};
-        if (p.position != noted_pointer::null) {
-            shown.target = node_id(picture.name, p.position);
-            const std::size_t k = p.position - first;
-            if (cut && p.position >= first && k >= structure_end && k < count - structure_end)
-                shown.place = place_in_words(k + 1, count);
-        }
+        picture_pointer shown{p.name, p.position, ""};
+        const std::size_t k = p.position - first; // for null, past every node
+        if (cut && p.position >= first && k >= structure_end && k < count - structure_end)
+            shown.place = place_in_words(k + 1, count);
         picture.pointers.push_back(shown);
     }
     picture.count = count;

@@ -78,6 +78,12 @@ public:
         (out.append(bytes.data() + done, bytes.size() - done)) += '"';
         return *this;
     }
+    // A node's id, its structure's name and its position ("start1:3"), or null.
+    json_text& id(const std::string& structure, std::size_t position)
+    {
+        return position == picture_pointer::null ? written("null")
+                                                 : text(structure + ':' + std::to_string(position));
+    }
     template <typename Number>
     json_text& number(Number n)
     {
@@ -152,13 +158,16 @@ void write_changes(json_text& json, const std::vector<picture_changes>& all)
 {
     json.open('[');
     for (const picture_changes& changes : all) {
-        json.open('{').key("structure").text(changes.structure);
-        write_names(json, "nodes", changes.nodes);
+        const std::string& name = changes.structure;
+        json.open('{').key("structure").text(name).key("nodes").open('[');
+        for (const std::size_t position : changes.nodes)
+            json.id(name, position);
+        json.close(']');
         write_names(json, "pointers", changes.pointers);
         write_names(json, "variables", changes.variables);
         json.key("removed").open('[');
         for (const picture_node& node : changes.removed)
-            json.open('{').key("id").text(node.id).key("value").text(node.value).close('}');
+            json.open('{').key("id").id(name, node.position).key("value").text(node.value).close('}');
         json.close(']').close('}');
     }
     json.close(']');
@@ -178,15 +187,14 @@ std::string picture_as_json(const structure_picture& picture)
         if (node.gap != 0)
             json.key("gap").number(node.gap);
         else
-            json.key("id").text(node.id).key("value").text(node.value);
+            json.key("id").id(picture.name, node.position).key("value").text(node.value);
         if (node.header)
             json.key("header").written("true");
         json.close('}');
     }
     json.close(']').key("pointers").open('[');
     for (const picture_pointer& pointer : picture.pointers) {
-        json.open('{').key("name").text(pointer.name).key("target");
-        pointer.target ? json.text(*pointer.target) : json.written("null");
+        json.open('{').key("name").text(pointer.name).key("target").id(picture.name, pointer.target);
         if (!pointer.place.empty())
             json.key("place").text(pointer.place);
         json.close('}');
