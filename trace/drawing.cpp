@@ -1,6 +1,7 @@
 #include "drawing.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -13,16 +14,16 @@ void draw_escaped(std::string& out, signed char c)
 
 bool is_printable(signed char c) { return c >= ' ' && c < 127; }
 
-// The names of the pointers at the node of `position`, as <-p,last1; the head pointer,
-// drawn in front of the structure, is left out.
-std::string marks_at(const structure_picture& picture, std::size_t position)
+// The node, as [456], then the names of the pointers at it, as <-p,last1; the head
+// pointer, drawn in front of the structure, is left out.
+void draw_node(std::string& out, const structure_picture& picture, const picture_node& node)
 {
-    std::string marks;
+    ((out += node.header ? "[head " : "[") += node.value) += ']';
+    const char* mark = "<-";
     for (const picture_pointer& p : picture.pointers) {
-        if (p.target == position && p.place.empty() && p.name != picture.name)
-            (marks += marks.empty() ? "<-" : ",") += p.name;
+        if (p.target == node.position && p.place.empty() && p.name != picture.name)
+            (out += std::exchange(mark, ",")) += p.name;
     }
-    return marks;
 }
 
 std::string gap_words(const structure_picture& picture, std::size_t gap)
@@ -118,7 +119,7 @@ std::string drawn_picture(const structure_picture& picture)
             if (node.gap > 0)
                 out += gap_words(picture, node.gap);
             else
-                out += (node.header ? "[head " : "[") + node.value + "]" + marks_at(picture, node.position);
+                draw_node(out, picture, node);
         }
         if (!picture.end.empty())
             (out += link) += picture.end;
@@ -165,10 +166,8 @@ std::string step_line(const trace_step& step, const std::vector<const structure_
     constexpr std::size_t operation_column = 72; // where the operations of a table line up
     std::string line = short_place(step.place);
     const char* separator = "  ";
-    for (const named_value& value : step.values) {
-        ((line += separator) += value.name + "=") += value.value;
-        separator = " ";
-    }
+    for (const named_value& value : step.values)
+        ((line += std::exchange(separator, " ")) += value.name + "=") += value.value;
     for (const structure_picture* picture : drawn)
         (line += "  ") += drawn_picture(*picture);
     pad(line, 0, operation_column);

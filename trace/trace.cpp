@@ -423,10 +423,8 @@ void trace_run::open_phase(const source_place& place, const char* names, const c
     trace_phase phase;
     phase.title = title;
     const char* separator = ": ";
-    for (const named_value& value : drawn_values(names, values)) {
-        ((phase.title += separator) += value.name + '=') += value.value;
-        separator = " ";
-    }
+    for (const named_value& value : drawn_values(names, values))
+        ((phase.title += std::exchange(separator, " ")) += value.name + '=') += value.value;
     const char* const file = base_name(place.file);
     const source_listing* const listing = listing_of(file);
     // A phase of its own, opened by a step with none open, has no names: its line is the step's.
