@@ -15,21 +15,13 @@
 #include <cstdint>
 #include <string>
 
-class watched_tagged_stack : public watch_of<watched_tagged_stack> {
+class watched_tagged_stack : public watched_stack_of<watched_tagged_stack, &stack::observer> {
 public:
     watched_tagged_stack(const char* name, const stack* s, const std::int16_t* u_f)
-        : name_(name), s_(s), u_f_(u_f)
+        : watched_stack_of(name, s, &report), s_(s), u_f_(u_f)
     {
-        ++watching();
-        stack::observer = &report;
     }
-    // The hook is one for the class: set while any of its stacks is watched.
-    ~watched_tagged_stack() override
-    {
-        if (!is_ghost() && --watching() == 0)
-            stack::observer = nullptr;
-        end_watch();
-    }
+    ~watched_tagged_stack() override { end_watch(); }
 
     // The class shows its elements only through its operations: they are popped off a
     // copy, with the events of the copy unheard.
@@ -50,17 +42,11 @@ public:
     structure_picture picture(const std::size_t* numbers, const std::string& cells,
                               const std::vector<noted_pointer>& pointers) const override
     {
-        structure_picture picture{structure_kind::tagged_stack, name_, {}, {}, {}, 0, {}};
-        std::vector<noted_pointer> with_top = pointers;
-        with_top.push_back(
-            {"top", serial(), numbers[1] > numbers[0] ? numbers[1] - numbers[0] - 1 : noted_pointer::null});
-        picture_cells(picture, numbers, cells, with_top, serial());
+        structure_picture picture = stack_picture(structure_kind::tagged_stack, numbers, cells, pointers);
         picture.variables.push_back(
             {"u_f", std::to_string(static_cast<std::int16_t>(static_cast<std::uint16_t>(numbers[2])))});
         return picture;
     }
-
-    const char* name_at(const void* address) const override { return address == s_ ? name_ : nullptr; }
 
 private:
     // An operation's words, and the words of a pop_t or top_t that finds the stack empty.
@@ -79,13 +65,6 @@ private:
         trace_event(place, "operation, x", words[0], x);
     }
 
-    static int& watching()
-    {
-        static int stacks = 0;
-        return stacks;
-    }
-
-    const char* name_;
     const stack* s_;
     const std::int16_t* u_f_;
 };

@@ -11,21 +11,10 @@
 #include "trace.h"
 #include "watch.h"
 
-class watched_stack : public watch_of<watched_stack> {
+class watched_stack : public watched_stack_of<watched_stack, &stack_observer> {
 public:
-    // The hook is one for every stack: it is set while any stack is watched, so that the
-    // end of one watch leaves another's events heard.
-    watched_stack(const char* name, const stack* s) : name_(name), s_(s)
-    {
-        ++watching();
-        stack_observer = &report;
-    }
-    ~watched_stack() override
-    {
-        if (!is_ghost() && --watching() == 0)
-            stack_observer = nullptr;
-        end_watch();
-    }
+    watched_stack(const char* name, const stack* s) : watched_stack_of(name, s, &report), s_(s) {}
+    ~watched_stack() override { end_watch(); }
 
     void note(std::size_t* numbers, std::string& cells) const override
     {
@@ -38,15 +27,8 @@ public:
     structure_picture picture(const std::size_t* numbers, const std::string& cells,
                               const std::vector<noted_pointer>& pointers) const override
     {
-        structure_picture picture{structure_kind::stack, name_, {}, {}, {}, 0, {}};
-        std::vector<noted_pointer> with_top = pointers;
-        with_top.push_back(
-            {"top", serial(), numbers[1] > numbers[0] ? numbers[1] - numbers[0] - 1 : noted_pointer::null});
-        picture_cells(picture, numbers, cells, with_top, serial());
-        return picture;
+        return stack_picture(structure_kind::stack, numbers, cells, pointers);
     }
-
-    const char* name_at(const void* address) const override { return address == s_ ? name_ : nullptr; }
 
 private:
     static void report(const stack&, stack_event event, signed char c, const stack_call& call)
@@ -59,12 +41,5 @@ private:
                     operations[static_cast<int>(event)], c);
     }
 
-    static int& watching()
-    {
-        static int stacks = 0;
-        return stacks;
-    }
-
-    const char* name_;
     const stack* s_;
 };

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 // Where a pointer pointed at a step: into the structure of the watch `structure`, at
@@ -205,3 +206,44 @@ public:
 // gap after its first long_text::end.
 void picture_cells(structure_picture& picture, const std::size_t* numbers, const std::string& cells,
                    const std::vector<noted_pointer>& pointers, std::size_t serial, std::size_t left_out = 0);
+
+// A stack of the converters, drawn bottom first between brackets, its newest cell on
+// the right, where top points. Its class reports each operation through the hook
+// `*hook`, set to `report` while any stack of the class is watched, so that the end of
+// one watch leaves another's heard: each is an event of the trace of its own.
+template <typename Watch, auto* hook>
+class watched_stack_of : public watch_of<Watch> {
+public:
+    const char* name_at(const void* address) const override { return address == stack_ ? name_ : nullptr; }
+
+protected:
+    watched_stack_of(const char* name, const void* stack, std::remove_reference_t<decltype(*hook)> report)
+        : name_(name), stack_(stack)
+    {
+        ++watching_;
+        *hook = report;
+    }
+    ~watched_stack_of() override
+    {
+        if (!this->is_ghost() && --watching_ == 0)
+            *hook = nullptr;
+    }
+
+    // The cells noted from numbers[0] up to numbers[1], top at the last.
+    structure_picture stack_picture(structure_kind drawn_as, const std::size_t* numbers,
+                                    const std::string& cells,
+                                    const std::vector<noted_pointer>& pointers) const
+    {
+        structure_picture picture{drawn_as, name_, {}, {}, {}, 0, {}};
+        std::vector<noted_pointer> with_top = pointers;
+        with_top.push_back({"top", this->serial(),
+                            numbers[1] > numbers[0] ? numbers[1] - numbers[0] - 1 : noted_pointer::null});
+        picture_cells(picture, numbers, cells, with_top, this->serial());
+        return picture;
+    }
+
+private:
+    static inline int watching_ = 0;
+    const char* name_;
+    const void* stack_;
+};
