@@ -72,12 +72,6 @@ struct picture_node {
     std::string value;        // a number in decimal; a cell's character as drawn (· for NUL)
     bool header = false;      // the ring's header node
     std::size_t gap = 0;      // when not 0, this entry stands for so many nodes left out
-
-    bool operator==(const picture_node& other) const
-    {
-        return position == other.position && value == other.value && header == other.header &&
-               gap == other.gap;
-    }
 };
 
 // A named pointer into the structure and the node it points to.
@@ -101,13 +95,6 @@ struct structure_picture {
     std::vector<named_value> variables; // drawn with it, as the tagged stack's u_f
     std::size_t count = 0;              // the nodes or cells it holds, gaps included
     std::string end;                    // for a list whose links run in a circle: "… link to node 7 again"
-
-    bool operator==(const structure_picture& other) const
-    {
-        return kind == other.kind && name == other.name && nodes == other.nodes &&
-               pointers == other.pointers && variables == other.variables && count == other.count &&
-               end == other.end;
-    }
 };
 
 // A picture is shared by every step at which its structure stood unchanged.

@@ -318,12 +318,14 @@ void trace_run::keep(taken_step& taken, long left_out_before)
         structure_picture picture = noted.picture(numbers, taken.cells, pointers);
         // A structure unchanged since the step shown before shares its picture.
         shared_picture& last = shown_[noted.serial()];
-        const bool changed = last == nullptr ? picture.count > 0 : !(*last == picture);
-        if (last != nullptr && changed) {
-            picture_changes found = changes_between(*last, picture);
-            if (!found.none())
-                step.changes.push_back(std::move(found));
-        }
+        picture_changes found = last != nullptr ? changes_between(*last, picture) : picture_changes{};
+        // Changed: by what the changes name, or by a count, an end or a pointer gone.
+        const bool changed = last == nullptr ? picture.count > 0
+                                             : !found.none() || last->count != picture.count ||
+                                                   last->end != picture.end ||
+                                                   last->pointers.size() != picture.pointers.size();
+        if (!found.none())
+            step.changes.push_back(std::move(found));
         if (last == nullptr || changed)
             last = std::make_shared<const structure_picture>(std::move(picture));
         step.structures.push_back(last);
