@@ -87,12 +87,12 @@ public:
         step.place = &place;
         step.names = names;
         step.operation = operation;
-        note_input(); // what was read before the step stands before it
         if (kind == step_kind::event || !phase_open_ || watches_changed)
             begin_in_rare_case(step);
         note_watches(step);
         step.number = ++taken_;
         step.output_length = output_bytes;
+        note_input(); // what was read before the step stands before it
         next = &slot(++position_);
         trace_detail::next_values = &next->values;
         if (next->before.count() != 0 || open_stretch != nullptr)
