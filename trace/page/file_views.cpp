@@ -272,37 +272,32 @@ std::string as_html_text(std::string_view words)
     return safe;
 }
 
-// The record as one line of JSON, with no control character in it.
-std::string trace_as_json(const trace_record& record) { return record_as_text(record) + '\n'; }
-
 // The page of the run: the template with the record and the program's sources in it.
-std::string trace_as_page(const trace_record& record, const embedded_files& page,
-                          const embedded_files& sources)
+std::string trace_as_page(const trace_record& record)
 {
     json_text listing;
     listing.open('[');
-    for (const embedded_file& source : sources)
+    for (const embedded_file& source : program_sources)
         listing.open('{').key("name").text(source.name).key("text").text(source.bytes).close('}');
     const struct {
         std::string_view mark;
         std::string filling;
     } fillings[] = {
         {"@PROGRAM@", as_html_text(record.program)},
-        {"@STYLE@", std::string(page.named("page.css"))},
-        {"@SCRIPT@", std::string(page.named("page.js"))},
+        {"@STYLE@", std::string(page_template.named("page.css"))},
+        {"@SCRIPT@", std::string(page_template.named("page.js"))},
         {"@TRACE@", record_as_text(record)},
         {"@SOURCES@", listing.close(']').out},
     };
     // The template's marks, each where it stands; what fills them is not looked at again,
     // so that a mark inside the record stays as it is.
-    const std::string_view html = page.named("page.html");
+    const std::string_view html = page_template.named("page.html");
     std::string filled;
     std::size_t done = 0;
     for (std::size_t at = html.find('@'); at != std::string_view::npos; at = html.find('@', at + 1)) {
         for (const auto& filling : fillings) {
             if (html.substr(at, filling.mark.size()) == filling.mark) {
-                filled.append(html.substr(done, at - done));
-                filled += filling.filling;
+                filled.append(html.substr(done, at - done)) += filling.filling;
                 done = at + filling.mark.size();
                 at = done - 1;
                 break;
@@ -321,9 +316,9 @@ public:
 
     void run_ended(const trace_record& record, bool failed) override
     {
-        const std::string text = form_ == form::record
-                                     ? trace_as_json(record)
-                                     : trace_as_page(record, page_template, program_sources);
+        // The record as one line of JSON, with no control character in it, or its page.
+        const std::string text =
+            form_ == form::record ? record_as_text(record) + '\n' : trace_as_page(record);
         // After a failure reported, its report stays the last line on standard error; the
         // status is 1 already.
         file_.write_whole(text, !failed);
