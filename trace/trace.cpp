@@ -626,9 +626,8 @@ void picture_cells(structure_picture& picture, const std::size_t* numbers, const
         const bool in_tail = left_out > 0 && k >= long_text::end;
         if (in_tail && k == long_text::end)
             picture.nodes.push_back({0, "", false, left_out});
-        std::string cell;
-        draw_cell(cell, static_cast<signed char>(cells[numbers[0] + k]));
-        picture.nodes.push_back({k + (in_tail ? left_out : 0), cell});
+        picture.nodes.push_back({k + (in_tail ? left_out : 0), ""});
+        draw_cell(picture.nodes.back().value, static_cast<signed char>(cells[numbers[0] + k]));
     }
     for (const noted_pointer& p : pointers) {
         if (p.structure == serial)
@@ -658,9 +657,7 @@ void watched_output::note(std::size_t* numbers, std::string& cells) const
 structure_picture watched_output::picture(const std::size_t* numbers, const std::string& cells,
                                           const std::vector<noted_pointer>& pointers) const
 {
-    structure_picture picture;
-    picture.kind = structure_kind::text;
-    picture.name = "written";
+    structure_picture picture{structure_kind::text, "written", {}, {}, {}, 0, {}};
     picture_cells(picture, numbers, cells, pointers, serial(), numbers[2]);
     return picture;
 }
@@ -668,9 +665,7 @@ structure_picture watched_output::picture(const std::size_t* numbers, const std:
 structure_picture watched_buffer::picture(const std::size_t* numbers, const std::string& cells,
                                           const std::vector<noted_pointer>& pointers) const
 {
-    structure_picture picture;
-    picture.kind = structure_kind::buffer;
-    picture.name = name_;
+    structure_picture picture{structure_kind::buffer, name_, {}, {}, {}, 0, {}};
     picture_cells(picture, numbers, cells, pointers, serial());
     if (numbers[2] != noted_pointer::null)
         picture.pointers.push_back({index_.name, numbers[2], ""});
