@@ -8,6 +8,7 @@
 
 #include <iostream>
 #include <string>
+#include <utility>
 
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -98,13 +99,10 @@ private:
         } catch (...) {
             // Standard output failed: the program reports it, or has; the trace goes on.
         }
-        std::string text;
-        if (dialogue_line_ended_here())
-            text += '\n';
+        std::string text = dialogue_line_ended_here() ? "\n" : "";
         const std::size_t width = terminal_width();
-        if (!legend_written_)
+        if (!std::exchange(legend_written_, true))
             text += folded(record.legend, width) + '\n';
-        legend_written_ = true;
         text += folded(line, width) + '\n';
         const write_signals_held_off held; // a failure kills nothing, and false comes back
         if (!write_to_standard_error(text.data(), text.size())) {
