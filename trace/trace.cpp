@@ -546,7 +546,7 @@ void trace_detail::end_phase(std::size_t phase)
 {
     if (!tracing() || phase + 1 != run->record.phases.size())
         return;
-    // A watch may go with the phase: its pictures are drawn here, while it is there.
+    // Its last steps are recorded here, as the block that opened it ends.
     try {
         run->close_phase();
     } catch (...) {
@@ -589,9 +589,8 @@ watch::~watch() { end_watch(); }
 
 void watch::end_watch()
 {
-    if (ended_)
+    if (std::exchange(ended_, true))
         return;
-    ended_ = true;
     // With no memory left for the ghost, the trace ends here: a destructor must not
     // throw, and the failure is the program's to report.
     try {
