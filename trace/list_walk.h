@@ -32,12 +32,12 @@ const Node* noted_node(std::size_t noted)
         static_cast<std::uintptr_t>(noted)); // NOLINT(performance-no-int-to-ptr)
 }
 
-// `link` gives the node after a node; a template argument, it is compiled into the walk,
-// so that counting a node costs no call.
 // The nodes a step shown may point at, near either end of a list: more than a phase's
 // first steps shown.
 constexpr std::size_t near_an_end = 64;
 
+// `link` gives the node after a node; a template argument, it is compiled into the walk,
+// so that counting a node costs no call.
 template <typename Node, const Node* (*link)(const Node*)>
 class list_walk {
 public:
