@@ -33,12 +33,12 @@ public:
         std::size_t count = last == nullptr ? 0 : position_of(last);
         // A last node that the links from the first do not reach: the chain is drawn as
         // far as they go.
-        const bool last_reached = count != noted_pointer::null;
+        const bool last_reached = count != no_node;
         if (!last_reached)
             count = walk_.counted();
         std::vector<noted_pointer> with_ends = pointers;
-        with_ends.push_back({first_name_, serial(), count > 0 ? 1 : noted_pointer::null});
-        with_ends.push_back({last_name_, serial(), last_reached && count > 0 ? count : noted_pointer::null});
+        with_ends.push_back({first_name_, serial(), count > 0 ? 1 : no_node});
+        with_ends.push_back({last_name_, serial(), last_reached && count > 0 ? count : no_node});
         structure_picture picture{structure_kind::chain, first_name_, {}, {}, {}, 0, {}};
         picture_nodes(
             picture, 1, count,
@@ -57,8 +57,8 @@ public:
     }
 
     // The position of `node` in the chain, from 1, looked for among the last nodes and in
-    // at most `walk` from the first; null when it is not there.
-    std::size_t position_of(const number* node, std::size_t walk = noted_pointer::null) const
+    // at most `walk` from the first; no_node when it is not there.
+    std::size_t position_of(const number* node, std::size_t walk = no_node) const
     {
         walk_.count(*first_, nullptr, *last_);
         return walk_.position_of(node, *first_, walk);

@@ -41,7 +41,7 @@ public:
         // The block just left of the header, if the links going right reach it; else the
         // ring as far as they go.
         std::size_t count = position_of(noted_node<plist>(numbers[1]));
-        if (count == noted_pointer::null)
+        if (count == no_node)
             count = walk_.counted();
         const auto header_count = static_cast<std::int16_t>(static_cast<std::uint16_t>(numbers[2]));
         picture.nodes.push_back({0, std::to_string(header_count), true, 0});
@@ -62,8 +62,8 @@ public:
     const char* name_at(const void* address) const override { return address == list_ ? name_ : nullptr; }
 
     // The position of `block` in the ring, the header 0, looked for among the last blocks
-    // and in at most `walk` from the first; null when it is not there.
-    std::size_t position_of(const plist* block, std::size_t walk = noted_pointer::null) const
+    // and in at most `walk` from the first; no_node when it is not there.
+    std::size_t position_of(const plist* block, std::size_t walk = no_node) const
     {
         if (*list_ != head_)
             head_ = *list_, walk_ = {}; // a ring given another header is counted anew

@@ -66,7 +66,7 @@ TEST_P(walked_list, counts_its_nodes_and_says_how_it_ends)
         EXPECT_EQ(walk.position_of(&nodes[position - 1], first), position);
         EXPECT_EQ(walk.node_at(position, first), &nodes[position - 1]);
     }
-    EXPECT_EQ(walk.position_of(&header, first), walk.not_in_it);
+    EXPECT_EQ(walk.position_of(&header, first), no_node);
 }
 
 INSTANTIATE_TEST_SUITE_P(table, walked_list, testing::ValuesIn(walk_rows),
@@ -90,7 +90,7 @@ TEST(walked_list, goes_on_from_the_node_counted_last)
     EXPECT_EQ(walk.counted(), million);
     EXPECT_EQ(walk.broken(), 0U);
     EXPECT_EQ(walk.position_of(&nodes[million - 3], nodes.data(), 32), million - 2) << "among the last ones";
-    EXPECT_EQ(walk.position_of(&nodes[million / 2], nodes.data(), 32), walk.not_in_it) << "past a short walk";
+    EXPECT_EQ(walk.position_of(&nodes[million / 2], nodes.data(), 32), no_node) << "past a short walk";
     EXPECT_EQ(walk.position_of(&nodes[million / 2], nodes.data()), million / 2 + 1);
     EXPECT_EQ(walk.node_at(million / 2 + 1, nodes.data())->value, static_cast<int>(million / 2 + 1));
 }

@@ -31,7 +31,7 @@ std::string gap_words(const structure_picture& picture, std::size_t gap)
     std::string words =
         "... " + std::to_string(gap) + (picture.kind == structure_kind::ring ? " blocks" : " nodes");
     for (const picture_pointer& p : picture.pointers) {
-        if (!p.place.empty() && p.target != picture_pointer::null)
+        if (!p.place.empty() && p.target != no_node)
             ((words += ", ") += p.name + " at ") += p.place;
     }
     return words + " ...";
@@ -42,7 +42,7 @@ std::string null_pointers(const structure_picture& picture)
 {
     std::string nulls;
     for (const picture_pointer& p : picture.pointers) {
-        if (p.target == picture_pointer::null && p.name != picture.name)
+        if (p.target == no_node && p.name != picture.name)
             nulls += "  (" + p.name + (p.place.empty() ? " = null)" : ": \u2026 " + p.place + ")");
     }
     return nulls;

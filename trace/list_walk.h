@@ -41,7 +41,6 @@ constexpr std::size_t near_an_end = 64;
 template <typename Node, const Node* (*link)(const Node*)>
 class list_walk {
 public:
-    static constexpr std::size_t not_in_it = static_cast<std::size_t>(-1);
     static constexpr std::size_t null_link = static_cast<std::size_t>(-1);
 
     // Counts on along the links from `first` (or from the node counted last) up to the
@@ -69,8 +68,8 @@ public:
     std::size_t broken() const { return broken_; }
 
     // The position of `node` among those counted, from 1: among the last ones, else by a
-    // walk of at most `walk` nodes from `first`; not_in_it when it is not there.
-    std::size_t position_of(const Node* node, const Node* first, std::size_t walk = not_in_it) const
+    // walk of at most `walk` nodes from `first`; no_node when it is not there.
+    std::size_t position_of(const Node* node, const Node* first, std::size_t walk = no_node) const
     {
         for (std::size_t position = count_; position > 0 && count_ - position < near_an_end; --position) {
             if (recent_[(position - 1) % near_an_end] == node)
@@ -81,7 +80,7 @@ public:
             if (p == node)
                 return position;
         }
-        return not_in_it;
+        return no_node;
     }
 
     // The node at `position`, from 1, of those counted.
@@ -142,7 +141,7 @@ public:
     {
         for (followed& p : pointers_) {
             const Node* const node = noted_node<Node>(*numbers++);
-            const std::size_t position = node != nullptr ? look_for(node, p.structure) : noted_pointer::null;
+            const std::size_t position = node != nullptr ? look_for(node, p.structure) : no_node;
             out.push_back({p.name, p.structure, position});
         }
     }
@@ -155,21 +154,20 @@ private:
 
     static std::size_t look_for(const Node* node, std::size_t& structure)
     {
-        for (const std::size_t walk : {near_an_end, noted_pointer::null}) {
+        for (const std::size_t walk : {near_an_end, no_node}) {
             for (const bool own : {true, false}) {
                 for (const watch* w : live_watches()) {
                     const auto* list = dynamic_cast<const List*>(w);
                     if (list == nullptr || (list->serial() == structure) != own)
                         continue;
-                    if (const std::size_t position = list->position_of(node, walk);
-                        position != noted_pointer::null) {
+                    if (const std::size_t position = list->position_of(node, walk); position != no_node) {
                         structure = list->serial();
                         return position;
                     }
                 }
             }
         }
-        return noted_pointer::null;
+        return no_node;
     }
 
     mutable std::vector<followed> pointers_;

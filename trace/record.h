@@ -74,12 +74,14 @@ struct picture_node {
     std::size_t gap = 0;      // when not 0, this entry stands for so many nodes left out
 };
 
+// No node: where a null pointer points, or the place of a node that is not there.
+constexpr std::size_t no_node = static_cast<std::size_t>(-1);
+
 // A named pointer into the structure and the node it points to.
 struct picture_pointer {
-    static constexpr std::size_t null = static_cast<std::size_t>(-1);
     std::string name;
-    std::size_t target = null; // the node's position
-    std::string place;         // for a node left out in a gap: "node 170,001 of 333,334"; "not reached"
+    std::size_t target = no_node; // the node's position
+    std::string place;            // for a node left out in a gap: "node 170,001 of 333,334"; "not reached"
 
     bool operator==(const picture_pointer& other) const
     {

@@ -666,7 +666,7 @@ structure_picture watched_buffer::picture(const std::size_t* numbers, const std:
 {
     structure_picture picture{structure_kind::buffer, name_, {}, {}, {}, 0, {}};
     picture_cells(picture, numbers, cells, pointers, serial());
-    if (numbers[2] != noted_pointer::null)
+    if (numbers[2] != no_node)
         picture.pointers.push_back({index_.name, numbers[2], ""});
     return picture;
 }

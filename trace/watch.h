@@ -23,7 +23,6 @@
 // Where a pointer pointed at a step: into the structure of the watch `structure`, at
 // `position` (the nodes counted from the first, as the structure counts them), or null.
 struct noted_pointer {
-    static constexpr std::size_t null = picture_pointer::null;
     const char* name;
     std::size_t structure;
     std::size_t position;
@@ -171,7 +170,7 @@ public:
         numbers[0] = cells.size();
         cells.append(bytes, used);
         numbers[1] = cells.size();
-        numbers[2] = noted_pointer::null;
+        numbers[2] = no_node;
         if (index_.at != nullptr && *index_.at >= 0 && static_cast<std::size_t>(*index_.at) < used)
             numbers[2] = static_cast<std::size_t>(*index_.at);
     }
@@ -236,8 +235,8 @@ protected:
     {
         structure_picture picture{drawn_as, name_, {}, {}, {}, 0, {}};
         std::vector<noted_pointer> with_top = pointers;
-        with_top.push_back({"top", this->serial(),
-                            numbers[1] > numbers[0] ? numbers[1] - numbers[0] - 1 : noted_pointer::null});
+        with_top.push_back(
+            {"top", this->serial(), numbers[1] > numbers[0] ? numbers[1] - numbers[0] - 1 : no_node});
         picture_cells(picture, numbers, cells, with_top, this->serial());
         return picture;
     }

@@ -81,8 +81,7 @@ public:
     // A node's id, its structure's name and its position ("start1:3"), or null.
     json_text& id(const std::string& structure, std::size_t position)
     {
-        return position == picture_pointer::null ? written("null")
-                                                 : text(structure + ':' + std::to_string(position));
+        return position == no_node ? written("null") : text(structure + ':' + std::to_string(position));
     }
     template <typename Number>
     json_text& number(Number n)
