@@ -83,6 +83,15 @@ public:
     {
         return position == no_node ? written("null") : text(structure + ':' + std::to_string(position));
     }
+    // A list of the items, each written by write(item).
+    template <typename Items, typename Write>
+    json_text& list(const Items& items, Write write)
+    {
+        open('[');
+        for (const auto& item : items)
+            write(item);
+        return close(']');
+    }
     template <typename Number>
     json_text& number(Number n)
     {
@@ -135,41 +144,28 @@ void write_place(json_text& json, const source_place& place)
 
 void write_values(json_text& json, const std::vector<named_value>& values, bool with_changes)
 {
-    json.open('[');
-    for (const named_value& value : values) {
+    json.list(values, [&](const named_value& value) {
         json.open('{').key("name").text(value.name).key("value").text(value.value);
         if (with_changes)
             json.key("changed").written(value.changed ? "true" : "false");
         json.close('}');
-    }
-    json.close(']');
-}
-
-void write_names(json_text& json, const char* key, const std::vector<std::string>& names)
-{
-    json.key(key).open('[');
-    for (const std::string& name : names)
-        json.text(name);
-    json.close(']');
+    });
 }
 
 void write_changes(json_text& json, const std::vector<picture_changes>& all)
 {
-    json.open('[');
-    for (const picture_changes& changes : all) {
+    const auto write_name = [&json](const std::string& name) { json.text(name); };
+    json.list(all, [&](const picture_changes& changes) {
         const std::string& name = changes.structure;
-        json.open('{').key("structure").text(name).key("nodes").open('[');
-        for (const std::size_t position : changes.nodes)
-            json.id(name, position);
-        json.close(']');
-        write_names(json, "pointers", changes.pointers);
-        write_names(json, "variables", changes.variables);
-        json.key("removed").open('[');
-        for (const picture_node& node : changes.removed)
+        json.open('{').key("structure").text(name).key("nodes");
+        json.list(changes.nodes, [&](std::size_t position) { json.id(name, position); });
+        json.key("pointers").list(changes.pointers, write_name);
+        json.key("variables").list(changes.variables, write_name).key("removed");
+        json.list(changes.removed, [&](const picture_node& node) {
             json.open('{').key("id").id(name, node.position).key("value").text(node.value).close('}');
-        json.close(']').close('}');
-    }
-    json.close(']');
+        });
+        json.close('}');
+    });
 }
 
 // By structure_kind, in its order.
@@ -180,8 +176,7 @@ std::string picture_as_json(const structure_picture& picture)
     json_text json;
     json.open('{').key("kind").text(kind_names[static_cast<int>(picture.kind)]);
     json.key("name").text(picture.name).key("count").number(picture.count);
-    json.key("nodes").open('[');
-    for (const picture_node& node : picture.nodes) {
+    json.key("nodes").list(picture.nodes, [&](const picture_node& node) {
         json.open('{');
         if (node.gap != 0)
             json.key("gap").number(node.gap);
@@ -190,15 +185,14 @@ std::string picture_as_json(const structure_picture& picture)
         if (node.header)
             json.key("header").written("true");
         json.close('}');
-    }
-    json.close(']').key("pointers").open('[');
-    for (const picture_pointer& pointer : picture.pointers) {
+    });
+    json.key("pointers").list(picture.pointers, [&](const picture_pointer& pointer) {
         json.open('{').key("name").text(pointer.name).key("target").id(picture.name, pointer.target);
         if (!pointer.place.empty())
             json.key("place").text(pointer.place);
         json.close('}');
-    }
-    json.close(']').key("variables");
+    });
+    json.key("variables");
     write_values(json, picture.variables, false);
     if (!picture.end.empty())
         json.key("end").text(picture.end);
@@ -212,15 +206,13 @@ std::string record_as_text(const trace_record& record)
     json_text json;
     json.open('{').key("format").number(format_version);
     json.key("program").text(record.program).key("legend").text(record.legend);
-    json.key("phases").open('[');
-    for (const trace_phase& phase : record.phases) {
+    json.key("phases").list(record.phases, [&](const trace_phase& phase) {
         json.open('{').key("title").text(phase.title);
         write_place(json, phase.place);
         json.key("steps_taken").number(phase.steps_taken).key("left_out").number(phase.left_out).close('}');
-    }
-    json.close(']').key("steps").open('[');
+    });
     std::unordered_map<const structure_picture*, std::string> written_pictures;
-    for (const trace_step& step : record.steps) {
+    json.key("steps").list(record.steps, [&](const trace_step& step) {
         json.open('{').key("phase").text(record.phases[step.phase_index].title);
         json.key("phase_index").number(step.phase_index).key("number_in_phase").number(step.number_in_phase);
         json.key("left_out_before").number(step.left_out_before);
@@ -231,17 +223,15 @@ std::string record_as_text(const trace_record& record)
         json.key("changes");
         write_changes(json, step.changes);
         json.key("text").text(step.text).key("output_length").number(step.output_length);
-        json.key("structures").open('[');
-        for (const shared_picture& picture : step.structures) {
+        json.key("structures").list(step.structures, [&](const shared_picture& picture) {
             auto [written, fresh] = written_pictures.try_emplace(picture.get());
             if (fresh)
                 written->second = picture_as_json(*picture);
             json.written(written->second);
-        }
-        json.close(']').close('}');
-    }
-    json.close(']').key("dialogue").open('[');
-    for (const dialogue_entry& entry : record.dialogue) {
+        });
+        json.close('}');
+    });
+    json.key("dialogue").list(record.dialogue, [&](const dialogue_entry& entry) {
         json.open('{');
         if (entry.left_out != 0) {
             json.key("left_out").number(entry.left_out);
@@ -253,8 +243,8 @@ std::string record_as_text(const trace_record& record)
             json.close('}');
         }
         json.key("before_step").number(entry.before_step).close('}');
-    }
-    return json.close(']').close('}').out;
+    });
+    return json.close('}').out;
 }
 
 // The page's program name, fit for HTML text: the names are plain words, but a '<' or a
@@ -275,9 +265,9 @@ std::string as_html_text(std::string_view words)
 std::string trace_as_page(const trace_record& record)
 {
     json_text listing;
-    listing.open('[');
-    for (const embedded_file& source : program_sources)
+    listing.list(program_sources, [&listing](const embedded_file& source) {
         listing.open('{').key("name").text(source.name).key("text").text(source.bytes).close('}');
+    });
     const struct {
         std::string_view mark;
         std::string filling;
@@ -286,7 +276,7 @@ std::string trace_as_page(const trace_record& record)
         {"@STYLE@", std::string(page_template.named("page.css"))},
         {"@SCRIPT@", std::string(page_template.named("page.js"))},
         {"@TRACE@", record_as_text(record)},
-        {"@SOURCES@", listing.close(']').out},
+        {"@SOURCES@", listing.out},
     };
     // The template's marks, each where it stands; what fills them is not looked at again,
     // so that a mark inside the record stays as it is.
