@@ -41,21 +41,16 @@ source_listing::source_listing(std::string_view source)
     for (std::size_t from = 0; from < source.size();) {
         const std::size_t end = std::min(source.find('\n', from), source.size());
         const std::string_view line = source.substr(from, end - from);
-        code_.push_back(code_of(line));
-        comment_.push_back(code_.back().empty() && line.find("//") != std::string_view::npos);
+        lines_.push_back({code_of(line)});
+        lines_.back().comment_only = lines_.back().code.empty() && line.find("//") != std::string_view::npos;
         from = end + 1;
     }
 }
 
-bool source_listing::comment_only(int n) const
+const source_listing::listed_line& source_listing::line_at(int n) const
 {
-    return n >= 1 && n <= static_cast<int>(comment_.size()) && comment_[static_cast<std::size_t>(n - 1)];
-}
-
-const std::string& source_listing::code(int n) const
-{
-    static const std::string none;
-    return n >= 1 && n <= static_cast<int>(code_.size()) ? code_[static_cast<std::size_t>(n - 1)] : none;
+    static const listed_line none;
+    return n >= 1 && n <= static_cast<int>(lines_.size()) ? lines_[static_cast<std::size_t>(n - 1)] : none;
 }
 
 char source_listing::last_character(int n) const { return code(n).empty() ? '\0' : code(n).back(); }
@@ -102,7 +97,7 @@ line_range source_listing::work_lines(int line) const
 {
     const int trace = call_line(line, "TRACE");
     int last = trace - 1;
-    while (comment_only(last)) // a comment on the TRACE
+    while (line_at(last).comment_only) // a comment on the TRACE
         --last;
     const char end = last_character(last);
     if (end == '{' || end == ')') // first in its block, or alone under an if

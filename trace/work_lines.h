@@ -38,13 +38,16 @@ public:
     line_range work_lines(int line) const;
 
 private:
-    bool comment_only(int n) const;
-    const std::string& code(int n) const; // line n's, from 1, without its comment; "" outside
+    struct listed_line {
+        std::string code;          // without its comment
+        bool comment_only = false; // no code, but a comment
+    };
+    const listed_line& line_at(int n) const; // from 1; a blank one outside the file
+    const std::string& code(int n) const { return line_at(n).code; }
     char last_character(int n) const;
     int statement_start(int end) const; // of the statement that ends on line `end`
     int block_start(int end) const;     // of the block whose closing brace ends line `end`
     bool of_the_trace(int n) const;
 
-    std::vector<std::string> code_;
-    std::vector<bool> comment_;
+    std::vector<listed_line> lines_;
 };
