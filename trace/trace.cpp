@@ -293,7 +293,7 @@ bool drawn(step_kind step, structure_kind kind, bool changed)
 void trace_run::keep(taken_step& taken, long left_out_before)
 {
     place_dialogue(taken.before, record);
-    trace_step step;
+    trace_step& step = record.steps.emplace_back();
     step.phase_index = record.phases.size() - 1;
     step.number_in_phase = taken.number;
     step.left_out_before = left_out_before;
@@ -333,7 +333,6 @@ void trace_run::keep(taken_step& taken, long left_out_before)
             drawn_pictures.push_back(last.get());
     });
     step.text = step_line(step, drawn_pictures);
-    record.steps.push_back(std::move(step));
     for (const auto& view : views)
         view->step_kept(record);
 }
@@ -422,7 +421,7 @@ void trace_run::open_phase(const source_place& place, const char* names, const c
     close_phase();
     phase_open_ = true;
     phase_output.clear();
-    trace_phase phase;
+    trace_phase& phase = record.phases.emplace_back();
     phase.title = title;
     const char* separator = ": ";
     for (const named_value& value : drawn_values(names, values))
@@ -434,7 +433,6 @@ void trace_run::open_phase(const source_place& place, const char* names, const c
                          ? place.line
                          : listing->call_line(place.line, *names != '\0' ? "TRACE_PHASE" : "TRACE");
     phase.place = {file, line, place.function, line};
-    record.phases.push_back(std::move(phase));
     for (const auto& view : views)
         view->phase_opened(record);
 }
