@@ -30,7 +30,6 @@ public:
         numbers[1] = reinterpret_cast<std::uintptr_t>(head != nullptr ? head->left : nullptr);
         numbers[2] = head != nullptr ? static_cast<std::uint16_t>(head->num) : 0;
     }
-    std::size_t numbers_noted() const override { return 3; }
 
     structure_picture picture(const std::size_t* numbers, const std::string&,
                               const std::vector<noted_pointer>& pointers) const override

@@ -18,37 +18,26 @@
 class watched_tagged_stack : public watched_stack_of<watched_tagged_stack, &stack::observer> {
 public:
     watched_tagged_stack(const char* name, const stack* s, const std::int16_t* u_f)
-        : watched_stack_of(name, s, &report), s_(s), u_f_(u_f)
+        : watched_stack_of(structure_kind::tagged_stack, name, s, &report, "u_f"), s_(s), u_f_(u_f)
     {
     }
     ~watched_tagged_stack() override { end_watch(); }
 
+private:
     // The class shows its elements only through its operations: they are popped off a
-    // copy, with the events of the copy unheard.
-    void note(std::size_t* numbers, std::string& cells) const override
+    // copy, with the events of the copy unheard. The mark is the flag.
+    std::size_t copy_cells(std::string& cells) const override
     {
         stack::observer = nullptr;
         stack copy = *s_;
-        numbers[0] = cells.size();
+        const std::size_t bottom = cells.size();
         while (copy.empty() == 0)
             cells += static_cast<char>(copy.pop());
-        std::reverse(cells.begin() + static_cast<std::ptrdiff_t>(numbers[0]), cells.end());
+        std::reverse(cells.begin() + static_cast<std::ptrdiff_t>(bottom), cells.end());
         stack::observer = &report;
-        numbers[1] = cells.size();
-        numbers[2] = static_cast<std::uint16_t>(*u_f_);
-    }
-    std::size_t numbers_noted() const override { return 3; }
-
-    structure_picture picture(const std::size_t* numbers, const std::string& cells,
-                              const std::vector<noted_pointer>& pointers) const override
-    {
-        structure_picture picture = stack_picture(structure_kind::tagged_stack, numbers, cells, pointers);
-        picture.variables.push_back(
-            {"u_f", std::to_string(static_cast<std::int16_t>(static_cast<std::uint16_t>(numbers[2])))});
-        return picture;
+        return static_cast<std::uint16_t>(*u_f_);
     }
 
-private:
     // An operation's words, and the words of a pop_t or top_t that finds the stack empty.
     static void report(const stack&, stack::operation done, signed char x, std::int16_t u_f,
                        const stack::call& call)

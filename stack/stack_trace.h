@@ -13,24 +13,19 @@
 
 class watched_stack : public watched_stack_of<watched_stack, &stack_observer> {
 public:
-    watched_stack(const char* name, const stack* s) : watched_stack_of(name, s, &report), s_(s) {}
+    watched_stack(const char* name, const stack* s)
+        : watched_stack_of(structure_kind::stack, name, s, &report), s_(s)
+    {
+    }
     ~watched_stack() override { end_watch(); }
 
-    void note(std::size_t* numbers, std::string& cells) const override
-    {
-        numbers[0] = cells.size();
-        cells.append(reinterpret_cast<const char*>(s_->x), static_cast<std::size_t>(s_->top + 1));
-        numbers[1] = cells.size();
-    }
-    std::size_t numbers_noted() const override { return 2; }
-
-    structure_picture picture(const std::size_t* numbers, const std::string& cells,
-                              const std::vector<noted_pointer>& pointers) const override
-    {
-        return stack_picture(structure_kind::stack, numbers, cells, pointers);
-    }
-
 private:
+    std::size_t copy_cells(std::string& cells) const override
+    {
+        cells.append(reinterpret_cast<const char*>(s_->x), static_cast<std::size_t>(s_->top + 1));
+        return 0;
+    }
+
     static void report(const stack&, stack_event event, signed char c, const stack_call& call)
     {
         static const char* const operations[] = {

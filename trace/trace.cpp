@@ -616,24 +616,35 @@ std::string place_in_words(std::size_t position, std::size_t count)
     return "node " + with_commas(position) + " of " + with_commas(count);
 }
 
-void picture_cells(structure_picture& picture, const std::size_t* numbers, const std::string& cells,
-                   const std::vector<noted_pointer>& pointers, std::size_t serial, std::size_t left_out)
+structure_picture watched_cells::picture(const std::size_t* numbers, const std::string& cells,
+                                         const std::vector<noted_pointer>&) const
 {
-    for (std::size_t k = 0; numbers[0] + k < numbers[1] && numbers[0] + k < cells.size(); ++k) {
+    structure_picture picture{drawn_as_, name_, {}, {}, {}, 0, {}};
+    const std::size_t count = numbers[1] - numbers[0];
+    const std::size_t mark = numbers[2];
+    const std::size_t left_out = drawn_as_ == structure_kind::text ? mark : 0;
+    for (std::size_t k = 0; k < count && numbers[0] + k < cells.size(); ++k) {
         const bool in_tail = left_out > 0 && k >= long_text::end;
         if (in_tail && k == long_text::end)
             picture.nodes.push_back({0, "", false, left_out});
         picture.nodes.push_back({k + (in_tail ? left_out : 0), ""});
         draw_cell(picture.nodes.back().value, static_cast<signed char>(cells[numbers[0] + k]));
     }
-    for (const noted_pointer& p : pointers) {
-        if (p.structure == serial)
-            picture.pointers.push_back({p.name, p.position, ""});
-    }
-    picture.count = numbers[1] - numbers[0] + left_out;
+    picture.count = count + left_out;
+    if (drawn_as_ == structure_kind::stack || drawn_as_ == structure_kind::tagged_stack)
+        picture.pointers.push_back({"top", count > 0 ? count - 1 : no_node, ""});
+    if (drawn_as_ == structure_kind::tagged_stack)
+        picture.variables.push_back(
+            {mark_name_, std::to_string(static_cast<std::int16_t>(static_cast<std::uint16_t>(mark)))});
+    else if (drawn_as_ == structure_kind::buffer && mark != no_node)
+        picture.pointers.push_back({mark_name_, mark, ""});
+    return picture;
 }
 
-watched_output::watched_output() { keep_phase_output = true; }
+watched_output::watched_output() : watch_of(structure_kind::text, "written", &phase_output)
+{
+    keep_phase_output = true;
+}
 
 watched_output::~watched_output()
 {
@@ -642,29 +653,9 @@ watched_output::~watched_output()
         keep_phase_output = false;
 }
 
-void watched_output::note(std::size_t* numbers, std::string& cells) const
+std::size_t watched_output::copy_cells(std::string& cells) const
 {
     const long_text text = kept_text(phase_output);
-    numbers[0] = cells.size();
     (cells += text.head) += text.tail;
-    numbers[1] = cells.size();
-    numbers[2] = text.left_out;
-}
-
-structure_picture watched_output::picture(const std::size_t* numbers, const std::string& cells,
-                                          const std::vector<noted_pointer>& pointers) const
-{
-    structure_picture picture{structure_kind::text, "written", {}, {}, {}, 0, {}};
-    picture_cells(picture, numbers, cells, pointers, serial(), numbers[2]);
-    return picture;
-}
-
-structure_picture watched_buffer::picture(const std::size_t* numbers, const std::string& cells,
-                                          const std::vector<noted_pointer>& pointers) const
-{
-    structure_picture picture{structure_kind::buffer, name_, {}, {}, {}, 0, {}};
-    picture_cells(picture, numbers, cells, pointers, serial());
-    if (numbers[2] != no_node)
-        picture.pointers.push_back({index_.name, numbers[2], ""});
-    return picture;
+    return text.left_out;
 }

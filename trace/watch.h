@@ -43,9 +43,9 @@ public:
     // Notes the state of the structure now, or where the pointers point, in its
     // numbers_noted() numbers, and any cells. Called at every step: it must cost little.
     // By default a watch notes the pointer variables of pointer_words(), each as it
-    // stands, which a step copies itself, with no call.
+    // stands, which a step copies itself, with no call; any other notes three numbers.
     virtual void note(std::size_t* numbers, std::string& cells) const;
-    virtual std::size_t numbers_noted() const { return pointer_words_.size(); }
+    std::size_t numbers_noted() const { return pointer_words_.empty() ? 3 : pointer_words_.size(); }
     const std::vector<const void*>& pointer_words() const { return pointer_words_; }
 
     // The picture of the structure from its numbers as noted, with the pointers that
@@ -81,9 +81,9 @@ private:
     bool ghost_ = false;
 };
 
-// The base of a class of watches, which gives it its ghost.
-template <typename Watch>
-class watch_of : public watch {
+// The base of a class of watches, which gives it its ghost; `Base` is watch or a kind of it.
+template <typename Watch, typename Base = watch>
+class watch_of : public Base {
 public:
     std::unique_ptr<const watch> ghost() const override
     {
@@ -91,7 +91,10 @@ public:
     }
 
 protected:
-    watch_of() : watch(&kind) {}
+    template <typename... Arguments>
+    explicit watch_of(Arguments... arguments) : Base(&kind, arguments...)
+    {
+    }
 
 private:
     static inline const char kind = 0;
@@ -132,6 +135,39 @@ void picture_nodes(structure_picture& picture, std::size_t first, std::size_t co
     picture.count = count;
 }
 
+// A structure drawn cell by cell from the bytes a step copies of it: a stack, a buffer,
+// the text written. A step notes where its cells stand among the step's, and one number
+// more, its mark: the cell an index stands on (no_node: none), the tagged stack's flag,
+// or the bytes a long text leaves out after its first long_text::end.
+class watched_cells : public watch {
+public:
+    void note(std::size_t* numbers, std::string& cells) const override
+    {
+        numbers[0] = cells.size();
+        numbers[2] = copy_cells(cells);
+        numbers[1] = cells.size();
+    }
+    structure_picture picture(const std::size_t* numbers, const std::string& cells,
+                              const std::vector<noted_pointer>& pointers) const override;
+    const char* name_at(const void* address) const override { return address == address_ ? name_ : nullptr; }
+
+protected:
+    // `mark_name` names the mark: the buffer's index, the tagged stack's flag.
+    watched_cells(const void* kind, structure_kind drawn_as, const char* name, const void* address,
+                  const char* mark_name = nullptr)
+        : watch(kind), drawn_as_(drawn_as), name_(name), address_(address), mark_name_(mark_name)
+    {
+    }
+    // Copies the cells as they stand to the end of `cells`, and gives the mark.
+    virtual std::size_t copy_cells(std::string& cells) const = 0;
+
+private:
+    structure_kind drawn_as_;
+    const char* name_;
+    const void* address_; // of what the program names by `name_`
+    const char* mark_name_;
+};
+
 // The index with which a program reads a buffer, drawn as a pointer under the
 // program's own name for it ("i") at the cell it stands on; none while it stands outside.
 struct buffer_index {
@@ -147,77 +183,63 @@ inline constexpr up_to_its_nul_t up_to_its_nul{};
 // A fixed array of characters, such as a result buffer, drawn whole, a NUL as ·; or its
 // first *length characters, for a text that grows in it; or its text up to its NUL, for
 // a line read. With an index, the cell being read is pointed at.
-class watched_buffer : public watch_of<watched_buffer> {
+class watched_buffer : public watch_of<watched_buffer, watched_cells> {
 public:
     watched_buffer(const char* name, const signed char* cells, std::size_t size,
                    const std::int16_t* length = nullptr, buffer_index index = {})
-        : name_(name), cells_(cells), size_(size), length_(length), index_(index)
+        : watch_of(structure_kind::buffer, name, cells, index.name), cells_(cells), size_(size),
+          length_(length), index_(index.at)
     {
     }
     watched_buffer(const char* name, const signed char* cells, std::size_t size, up_to_its_nul_t,
                    buffer_index index = {})
-        : name_(name), cells_(cells), size_(size), length_(nullptr), up_to_nul_(true), index_(index)
+        : watched_buffer(name, cells, size, nullptr, index)
     {
+        up_to_nul_ = true;
     }
     ~watched_buffer() override { end_watch(); }
-    void note(std::size_t* numbers, std::string& cells) const override
+
+private:
+    std::size_t copy_cells(std::string& cells) const override
     {
         const auto* const bytes = reinterpret_cast<const char*>(cells_);
         std::size_t used = length_ != nullptr ? static_cast<std::size_t>(*length_) : size_;
         if (up_to_nul_)
             used = strnlen(bytes, size_) + 1; // its NUL too
         used = std::min(used, size_);
-        numbers[0] = cells.size();
         cells.append(bytes, used);
-        numbers[1] = cells.size();
-        numbers[2] = no_node;
-        if (index_.at != nullptr && *index_.at >= 0 && static_cast<std::size_t>(*index_.at) < used)
-            numbers[2] = static_cast<std::size_t>(*index_.at);
+        const bool on_a_cell = index_ != nullptr && *index_ >= 0 && static_cast<std::size_t>(*index_) < used;
+        return on_a_cell ? static_cast<std::size_t>(*index_) : no_node;
     }
-    std::size_t numbers_noted() const override { return 3; }
-    structure_picture picture(const std::size_t* numbers, const std::string& cells,
-                              const std::vector<noted_pointer>& pointers) const override;
-    const char* name_at(const void* address) const override { return address == cells_ ? name_ : nullptr; }
 
-private:
-    const char* name_;
     const signed char* cells_;
     std::size_t size_;
     const std::int16_t* length_;
     bool up_to_nul_ = false;
-    buffer_index index_;
+    const std::int16_t* index_;
 };
 
 // What standard output has received since the phase opened, for a program that writes
 // its result as it scans: drawn as `written "(1+2)*"`, its first and last 30 bytes.
-class watched_output : public watch_of<watched_output> {
+class watched_output : public watch_of<watched_output, watched_cells> {
 public:
     watched_output();
     ~watched_output() override;
-    void note(std::size_t* numbers, std::string& cells) const override;
-    std::size_t numbers_noted() const override { return 3; }
-    structure_picture picture(const std::size_t* numbers, const std::string& cells,
-                              const std::vector<noted_pointer>& pointers) const override;
-};
 
-// The cells noted from `numbers[0]` up to `numbers[1]`, each drawn as a cell, their ids
-// by their place in the whole: for a text cut to its ends, `left_out` bytes stand in a
-// gap after its first long_text::end.
-void picture_cells(structure_picture& picture, const std::size_t* numbers, const std::string& cells,
-                   const std::vector<noted_pointer>& pointers, std::size_t serial, std::size_t left_out = 0);
+private:
+    std::size_t copy_cells(std::string& cells) const override;
+};
 
 // A stack of the converters, drawn bottom first between brackets, its newest cell on
 // the right, where top points. Its class reports each operation through the hook
 // `*hook`, set to `report` while any stack of the class is watched, so that the end of
 // one watch leaves another's heard: each is an event of the trace of its own.
 template <typename Watch, auto* hook>
-class watched_stack_of : public watch_of<Watch> {
-public:
-    const char* name_at(const void* address) const override { return address == stack_ ? name_ : nullptr; }
-
+class watched_stack_of : public watch_of<Watch, watched_cells> {
 protected:
-    watched_stack_of(const char* name, const void* stack, std::remove_reference_t<decltype(*hook)> report)
-        : name_(name), stack_(stack)
+    watched_stack_of(structure_kind drawn_as, const char* name, const void* stack,
+                     std::remove_reference_t<decltype(*hook)> report, const char* flag_name = nullptr)
+        : watch_of<Watch, watched_cells>(drawn_as, name, stack, flag_name)
     {
         ++watching_;
         *hook = report;
@@ -228,21 +250,6 @@ protected:
             *hook = nullptr;
     }
 
-    // The cells noted from numbers[0] up to numbers[1], top at the last.
-    structure_picture stack_picture(structure_kind drawn_as, const std::size_t* numbers,
-                                    const std::string& cells,
-                                    const std::vector<noted_pointer>& pointers) const
-    {
-        structure_picture picture{drawn_as, name_, {}, {}, {}, 0, {}};
-        std::vector<noted_pointer> with_top = pointers;
-        with_top.push_back(
-            {"top", this->serial(), numbers[1] > numbers[0] ? numbers[1] - numbers[0] - 1 : no_node});
-        picture_cells(picture, numbers, cells, with_top, this->serial());
-        return picture;
-    }
-
 private:
     static inline int watching_ = 0;
-    const char* name_;
-    const void* stack_;
 };
