@@ -36,18 +36,12 @@ public:
         const bool last_reached = count != no_node;
         if (!last_reached)
             count = walk_.counted();
-        std::vector<noted_pointer> with_ends = pointers;
-        with_ends.push_back({first_name_, serial(), count > 0 ? 1 : no_node});
-        with_ends.push_back({last_name_, serial(), last_reached && count > 0 ? count : no_node});
         structure_picture picture{structure_kind::chain, first_name_, {}, {}, {}, 0, {}};
-        picture_nodes(
-            picture, 1, count,
-            [this](std::size_t k) { return std::to_string(walk_.node_at(k, *first_)->info); }, with_ends,
-            serial());
-        if (!last_reached)
-            picture.pointers.back().place = "not reached";
-        if (walk_.broken() != 0 && !(last_reached && count < walk_.counted()))
-            picture.end = "\u2026 link to node " + std::to_string(walk_.broken()) + " again";
+        walk_.draw(
+            picture, count, *first_, [](const number* node) { return node->info; }, pointers, serial());
+        picture.pointers.push_back({first_name_, count > 0 ? 1 : no_node, ""});
+        picture.pointers.push_back(
+            {last_name_, last_reached && count > 0 ? count : no_node, last_reached ? "" : "not reached"});
         return picture;
     }
 

@@ -44,17 +44,10 @@ public:
             count = walk_.counted();
         const auto header_count = static_cast<std::int16_t>(static_cast<std::uint16_t>(numbers[2]));
         picture.nodes.push_back({0, std::to_string(header_count), true, 0});
-        std::vector<noted_pointer> with_list = pointers;
-        with_list.push_back({name_, serial(), 0});
-        picture_nodes(
-            picture, 1, count,
-            [this](std::size_t k) { return std::to_string(walk_.node_at(k, first())->num); }, with_list,
-            serial());
+        walk_.draw(
+            picture, count, first(), [](const plist* block) { return block->num; }, pointers, serial());
+        picture.pointers.push_back({name_, 0, ""});
         ++picture.count;
-        if (walk_.broken() != 0 && count == walk_.counted())
-            picture.end = walk_.broken() == list_walk<plist, right_of>::null_link
-                              ? "\u2026 a null link: the header not reached"
-                              : "\u2026 link to node " + std::to_string(walk_.broken()) + " again";
         return picture;
     }
 

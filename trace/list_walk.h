@@ -14,11 +14,13 @@
 // again", never as a hang.
 #pragma once
 
+#include "ends_keeper.h"
 #include "watch.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -63,8 +65,6 @@ public:
     }
 
     std::size_t counted() const { return count_; }
-    // 0 while the links end as they should; else the position of the node that the
-    // last one counted links back to, or null_link.
     std::size_t broken() const { return broken_; }
 
     // The position of `node` among those counted, from 1: among the last ones, else by a
@@ -81,6 +81,37 @@ public:
                 return position;
         }
         return no_node;
+    }
+
+    // Draws the first `count` nodes counted from `first` into `picture`: all of them, or
+    // the first and last structure_end around a gap, each by the number value_of(node)
+    // gives; the pointers into the list of the watch `serial`, those into the gap with
+    // their place in words; and how the list ends after them, if its links are broken.
+    template <typename Value_of>
+    void draw(structure_picture& picture, std::size_t count, const Node* first, Value_of value_of,
+              const std::vector<noted_pointer>& pointers, std::size_t serial) const
+    {
+        const bool cut = count > whole_structure;
+        picture.nodes.reserve(cut ? 2 * structure_end + 1 : count);
+        ends_keeper<char, structure_end, structure_end, whole_structure>::positions(
+            count,
+            [&](std::size_t k) {
+                picture.nodes.push_back({k + 1, std::to_string(value_of(node_at(k + 1, first)))});
+            },
+            [&](std::size_t gap) {
+                picture.nodes.push_back({0, "", false, gap});
+            });
+        for (const noted_pointer& p : pointers) {
+            if (p.structure == serial) { // into the gap: past the first and before the last ends
+                const bool in_gap = cut && p.position > structure_end && p.position <= count - structure_end;
+                picture.pointers.push_back(
+                    {p.name, p.position, in_gap ? place_in_words(p.position, count) : ""});
+            }
+        }
+        picture.count = count;
+        if (broken_ != 0 && count == count_)
+            picture.end = broken_ == null_link ? "\u2026 a null link: the header not reached"
+                                               : "\u2026 link to node " + std::to_string(broken_) + " again";
     }
 
     // The node at `position`, from 1, of those counted.
@@ -115,7 +146,7 @@ private:
     const Node* recent_[near_an_end] = {}; // the last counted, in a ring
     const Node* mark_ = nullptr;
     std::size_t mark_count_ = 1;
-    std::size_t broken_ = 0;
+    std::size_t broken_ = 0; // 0, or the position of the node the last one links back to, or null_link
 };
 
 // Pointers that walk the watched lists of one kind, `List` (the chain's or the ring's),

@@ -8,7 +8,6 @@
 // is drawn from that note only if the step is shown, which keeps a long phase linear.
 #pragma once
 
-#include "ends_keeper.h"
 #include "record.h"
 
 #include <algorithm>
@@ -105,35 +104,6 @@ const std::vector<const watch*>& live_watches();
 
 // "node 170,001 of 333,334": a position among a count, with thousands marked.
 std::string place_in_words(std::size_t position, std::size_t count);
-
-// The nodes of a picture of `count` nodes: all of them, or the first and last
-// structure_end around a gap. `node(k)` gives the value of the node at position
-// first + k; pointers into a gap get their place in words.
-template <typename Value_of>
-void picture_nodes(structure_picture& picture, std::size_t first, std::size_t count, Value_of value_of,
-                   const std::vector<noted_pointer>& pointers, std::size_t serial)
-{
-    const bool cut = count > whole_structure;
-    picture.nodes.reserve(cut ? 2 * structure_end + 1 : count);
-    ends_keeper<char, structure_end, structure_end, whole_structure>::positions(
-        count,
-        [&](std::size_t k) {
-            picture.nodes.push_back({first + k, value_of(first + k)});
-        },
-        [&](std::size_t gap) {
-            picture.nodes.push_back({0, "", false, gap});
-        });
-    for (const noted_pointer& p : pointers) {
-        if (p.structure != serial)
-            continue;
-        picture_pointer shown{p.name, p.position, ""};
-        const std::size_t k = p.position - first; // for null, past every node
-        if (cut && p.position >= first && k >= structure_end && k < count - structure_end)
-            shown.place = place_in_words(k + 1, count);
-        picture.pointers.push_back(shown);
-    }
-    picture.count = count;
-}
 
 // A structure drawn cell by cell from the bytes a step copies of it: a stack, a buffer,
 // the text written. A step notes where its cells stand among the step's, and one number
