@@ -32,7 +32,7 @@ struct noting_set {
     std::size_t count = 0;
     const void* copied[noted_room] = {};
     std::size_t copied_count = 0;
-    std::pair<const watch*, std::size_t> called[watch_room] = {};
+    const watch* called[watch_room] = {}; // the numbers of called[k] from noted_room + 3 * k
     std::size_t called_count = 0;
 };
 
@@ -347,18 +347,16 @@ void trace_run::keep(taken_step& taken, long left_out_before)
     if (!watches_changed)
         return;
     noting_set& set = *sets_.emplace_back(std::make_unique<noting_set>());
-    std::size_t called_from = noted_room;
     for (const watch* w : watches) { // those past the room of a step are not noted, nor drawn
-        const bool copied = !w->pointer_words().empty();
-        const std::size_t first = copied ? set.copied_count : called_from;
-        if (first + w->numbers_noted() > (copied ? 1 : 2) * noted_room || set.count == watch_room)
+        const std::size_t words = w->pointer_words().size();
+        if (set.count == watch_room || set.copied_count + words > noted_room)
             break;
-        set.watches[set.count] = w;
-        set.first_number[set.count++] = first;
+        set.first_number[set.count] = words > 0 ? set.copied_count : noted_room + 3 * set.called_count;
+        set.watches[set.count++] = w;
         for (const void* pointer : w->pointer_words())
             set.copied[set.copied_count++] = pointer;
-        if (!copied)
-            set.called[set.called_count++] = {w, std::exchange(called_from, first + w->numbers_noted())};
+        if (words == 0)
+            set.called[set.called_count++] = w;
     }
     watches_changed = false;
 }
@@ -387,7 +385,7 @@ void trace_run::note_watches(taken_step& step)
         return;
     step.cells.clear();
     for (std::size_t k = 0; k < called; ++k)
-        set.called[k].first->note(step.numbers + set.called[k].second, step.cells);
+        set.called[k]->note(step.numbers + noted_room + 3 * k, step.cells);
 }
 
 void trace_run::close_phase()

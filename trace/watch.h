@@ -39,12 +39,11 @@ public:
 
     std::size_t serial() const { return serial_; }
 
-    // Notes the state of the structure now, or where the pointers point, in its
-    // numbers_noted() numbers, and any cells. Called at every step: it must cost little.
-    // By default a watch notes the pointer variables of pointer_words(), each as it
-    // stands, which a step copies itself, with no call; any other notes three numbers.
+    // Notes the state of the structure now, or where the pointers point, in at most three
+    // numbers, and any cells. Called at every step: it must cost little. By default a
+    // watch notes the pointer variables of pointer_words(), one number each, which a step
+    // copies itself, with no call.
     virtual void note(std::size_t* numbers, std::string& cells) const;
-    std::size_t numbers_noted() const { return pointer_words_.empty() ? 3 : pointer_words_.size(); }
     const std::vector<const void*>& pointer_words() const { return pointer_words_; }
 
     // The picture of the structure from its numbers as noted, with the pointers that
