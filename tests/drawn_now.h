@@ -3,6 +3,7 @@
 #pragma once
 
 #include "drawing.h"
+#include "trace.h"
 #include "watch.h"
 
 #include <string>

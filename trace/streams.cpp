@@ -1,5 +1,7 @@
 #include "streams.h"
 
+#include "trace.h"
+
 #include <cstring>
 #include <iostream>
 #include <streambuf>
@@ -38,6 +40,8 @@ bool mid_line = false;
 
 void note_output(const char* bytes, std::size_t count)
 {
+    if (trace_detail::steps != nullptr && trace_detail::steps->steady)
+        trace_detail::leave_steady();
     note_input();
     add_to_dialogue(dialogue_entry::stream::out, bytes, count);
     if (keep_phase_output)
@@ -89,10 +93,12 @@ public:
             add_to_dialogue(dialogue_entry::stream::in, noted_, static_cast<std::size_t>(gptr() - noted_));
         noted_ = gptr();
     }
+    bool exhausted() const { return gptr() == egptr() && noted_ == gptr(); }
 
 protected:
     int_type underflow() override
     {
+        trace_detail::leave_steady();
         note();
         std::streamsize count = target_->in_avail();
         if (count <= 0 && !traits_type::eq_int_type(target_->sgetc(), traits_type::eof()))
@@ -108,6 +114,7 @@ protected:
     // What is unread is dropped, as the console drops type-ahead before a key wait.
     int sync() override
     {
+        trace_detail::leave_steady();
         note();
         setg(block_.data(), block_.data(), block_.data());
         noted_ = block_.data();
@@ -153,6 +160,8 @@ void note_input()
     if (input != nullptr)
         input->note();
 }
+
+bool input_exhausted() { return input == nullptr || input->exhausted(); }
 
 dialogue_group* dialogue_target = nullptr;
 dialogue_stretch* open_stretch = nullptr;

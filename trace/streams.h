@@ -23,6 +23,9 @@ void watch_dialogue();
 void end_dialogue_watch();
 // Notes what standard input has handed on since the last look.
 void note_input();
+// Whether standard input holds nothing more to read, all of it noted: the next read asks
+// for more, which ends the trace's steady steps (trace.h) first.
+bool input_exhausted();
 // Where the stretches to come go: the trace points it at the group of the step to come,
 // and at nothing once it has gone.
 extern dialogue_group* dialogue_target;

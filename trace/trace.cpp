@@ -19,46 +19,32 @@
 
 bool trace_on = false;
 
-namespace {
-
-constexpr std::size_t watch_room = 8; // the watches a step notes; more go undrawn
-
 // The watches that a step notes, and how, for as long as no watch comes or goes: the
 // pointer words it copies, one after another from its first number, and the watches it
 // calls, whose numbers follow from noted_room on. A step points to the set that noted it.
-struct noting_set {
-    const watch* watches[watch_room] = {};     // once one has gone, its ghost
-    std::size_t first_number[watch_room] = {}; // of each watch, among the step's numbers
+struct trace_detail::noting_set {
+    static constexpr std::size_t room = 8; // the watches a step notes; more go undrawn
+    const watch* watches[room] = {};       // once one has gone, its ghost
+    std::size_t first_number[room] = {};   // of each watch, among the step's numbers
     std::size_t count = 0;
     const void* copied[noted_room] = {};
     std::size_t copied_count = 0;
-    const watch* called[watch_room] = {}; // the numbers of called[k] from noted_room + 3 * k
+    const watch* called[room] = {}; // the numbers of called[k] from noted_room + 3 * k
     std::size_t called_count = 0;
 };
 
-// A step as the journal holds it until it is recorded, or overwritten: what it took, what
-// the watches noted, and the dialogue that came before it. Nothing is drawn here.
-struct taken_step {
-    step_kind kind = step_kind::step;
-    const source_place* place = nullptr; // a step's is a static of its TRACE, an event's its own
-    source_place own_place;
-    const char* names = "";
-    const char* operation = "";
-    captured_values values;
-    long number = 0;
-    std::size_t output_length = 0;
-    const struct noting_set* noted_by = nullptr;
-    std::size_t numbers[2 * noted_room] = {};
-    std::string cells;
-    dialogue_group before;
-};
+namespace {
+
+using trace_detail::noting_set;
+using trace_detail::taken_step;
 
 // A run's trace, the one object that holds its state: the journal of the steps taken,
 // the recorder that makes record steps of them, the record, and the views that read it.
 //
-// The journal is a ring of slots. Steps 1 to head_steps of a phase are recorded as they
-// are taken; a step past them stays in its slot until the phase ends, when the last
-// tail_steps are recorded. A slot overwritten hands its dialogue to those left out.
+// Steps 1 to head_steps of a phase are recorded as they are taken; a step past them
+// stays in its slot until the phase ends, when the last tail_steps are recorded. Each
+// slot has the dialogue that came before its step; a slot taken again hands it to those
+// left out.
 class trace_run {
 public:
     trace_record record;
@@ -68,9 +54,9 @@ public:
     std::size_t serials = 0;
     bool watches_changed = true;
     std::vector<std::unique_ptr<const watch>> ghosts; // of the watches gone while the phase's end is held
-    taken_step* next = &journal_[0];                  // the slot of the step to come
+    trace_detail::journal journal;
 
-    trace_run() { dialogue_target = &next->before; }
+    trace_run() { dialogue_target = &before_[0]; }
     // A trace dropped mid-run leaves the dialogue's watches in place: they hear no more.
     ~trace_run()
     {
@@ -78,28 +64,12 @@ public:
         open_stretch = nullptr;
     }
 
-    // Defined here, so that the one call of a step costs no second; what a step does
-    // only now and then is kept apart, so that the common one stays short.
-    void take_step(step_kind kind, const source_place& place, const char* names, const char* operation)
+    void take_step(taken_step& step);
+    // The dialogue goes to the slot of the step to come again.
+    void leave_steady()
     {
-        taken_step& step = *next;
-        step.kind = kind;
-        step.place = &place;
-        step.names = names;
-        step.operation = operation;
-        if (kind == step_kind::event || !phase_open_ || watches_changed)
-            begin_in_rare_case(step);
-        note_watches(step);
-        step.number = ++taken_;
-        step.output_length = output_bytes;
-        note_input(); // what was read before the step stands before it
-        next = &slot(++position_);
-        trace_detail::next_values = &next->values;
-        if (next->before.count() != 0 || open_stretch != nullptr)
-            move_dialogue_on();
-        dialogue_target = &next->before;
-        if (step.number <= head_steps)
-            keep(step, 0);
+        if (std::exchange(journal.steady, false))
+            dialogue_target = &before(journal.position);
     }
     void open_phase(const source_place& place, const char* names, const char* title,
                     const captured_values& values);
@@ -108,25 +78,25 @@ public:
     void end_watch(const watch* gone);
 
 private:
-    static constexpr std::size_t journal_room = 16; // a power of two, more than tail_steps
+    static constexpr std::size_t room = trace_detail::journal::room;
 
-    taken_step& slot(std::size_t position) { return journal_[position % journal_room]; }
-    taken_step& slot_of(long number)
-    {
-        return slot(position_ - static_cast<std::size_t>(taken_ - number) - 1);
-    }
-    void begin_in_rare_case(taken_step& step);
+    taken_step& slot(std::size_t position) { return journal.slots[position % room]; }
+    // The dialogue before the step at `position`, and the position of the open phase's step `number`.
+    dialogue_group& before(std::size_t position) { return before_[position % room]; }
+    std::size_t position_of(long number) const { return phase_start_ + static_cast<std::size_t>(number) - 1; }
+    long steps_taken() const { return static_cast<long>(journal.position - phase_start_); }
+    void make_noting_set();
     void move_dialogue_on();
     void note_watches(taken_step& step);
-    void keep(taken_step& taken, long left_out_before);
+    void keep(std::size_t position, long number, long left_out_before);
     std::vector<named_value> drawn_values(const char* names, const captured_values& values);
     std::string drawn_value(const captured_value& value) const;
     source_place place_of(const taken_step& step);
     const source_listing* listing_of(const char* file);
 
-    taken_step journal_[journal_room];
-    std::size_t position_ = 0; // the slots taken since the run began
-    long taken_ = 0;           // the steps of the open phase
+    dialogue_group before_[room]; // of each slot's step
+    std::size_t phase_start_ = 0; // the position of the open phase's first step
+    std::size_t quiet_ = 0;       // the steps taken since the last that had dialogue before it
     bool phase_open_ = false;
     dialogue_group left_out_; // of the steps left out of the open phase so far
     // The watches a step notes, and how: the pointers it copies, and the watches it calls.
@@ -290,12 +260,13 @@ bool drawn(step_kind step, structure_kind kind, bool changed)
 
 // The recorder: the one place where a step taken becomes a record step, its dialogue
 // placed before it, and is given to every view.
-void trace_run::keep(taken_step& taken, long left_out_before)
+void trace_run::keep(std::size_t position, long number, long left_out_before)
 {
-    place_dialogue(taken.before, record);
+    const taken_step& taken = slot(position);
+    place_dialogue(before(position), record);
     trace_step& step = record.steps.emplace_back();
     step.phase_index = record.phases.size() - 1;
-    step.number_in_phase = taken.number;
+    step.number_in_phase = number;
     step.left_out_before = left_out_before;
     step.kind = taken.kind;
     step.place = place_of(taken);
@@ -337,19 +308,43 @@ void trace_run::keep(taken_step& taken, long left_out_before)
         view->step_kept(record);
 }
 
-// An event, a step with no phase open, or one after a watch came or went.
-[[gnu::noinline]] void trace_run::begin_in_rare_case(taken_step& step)
+// A step that is not steady: an event, a step with no phase open or among the first of
+// its phase, one after a watch came or went or with dialogue not long before.
+[[gnu::always_inline]] inline void trace_run::take_step(taken_step& step)
 {
+    leave_steady();                    // for an event
     if (step.kind == step_kind::event) // its place is the caller's, for the call alone
         step.place = &(step.own_place = *step.place);
     if (!phase_open_)
         open_phase(*step.place, "", step.place->function, {});
-    if (!watches_changed)
-        return;
+    if (watches_changed)
+        make_noting_set();
+    note_watches(step);
+    step.output_length = output_bytes;
+    note_input(); // what was read before the step stands before it
+    const long number = steps_taken() + 1;
+    const std::size_t position = journal.position++;
+    journal.next = &slot(journal.position);
+    if (before(journal.position).count() != 0 || open_stretch != nullptr)
+        move_dialogue_on();
+    quiet_ = before(position).count() == 0 ? quiet_ + 1 : 0;
+    dialogue_target = &before(journal.position);
+    if (number <= head_steps)
+        return keep(position, number, 0);
+    if (quiet_ >= room && step.noted_by->called_count == 0 && step.kind == step_kind::step &&
+        input_exhausted()) {
+        journal.steady = true; // nothing is written while it lasts
+        journal.noted_by = step.noted_by;
+        journal.output_length = output_bytes;
+    }
+}
+
+void trace_run::make_noting_set()
+{
     noting_set& set = *sets_.emplace_back(std::make_unique<noting_set>());
     for (const watch* w : watches) { // those past the room of a step are not noted, nor drawn
         const std::size_t words = w->pointer_words().size();
-        if (set.count == watch_room || set.copied_count + words > noted_room)
+        if (set.count == noting_set::room || set.copied_count + words > noted_room)
             break;
         set.first_number[set.count] = words > 0 ? set.copied_count : noted_room + 3 * set.called_count;
         set.watches[set.count++] = w;
@@ -358,6 +353,8 @@ void trace_run::keep(taken_step& taken, long left_out_before)
         if (words == 0)
             set.called[set.called_count++] = w;
     }
+    journal.copied = set.copied;
+    journal.copied_count = set.copied_count;
     watches_changed = false;
 }
 
@@ -367,8 +364,8 @@ void trace_run::keep(taken_step& taken, long left_out_before)
 {
     if (open_stretch != nullptr)
         end_open_stretch();
-    left_out_.add_kept(next->before);
-    next->before.clear();
+    left_out_.add_kept(before(journal.position));
+    before(journal.position).clear();
 }
 
 void trace_run::note_watches(taken_step& step)
@@ -392,21 +389,21 @@ void trace_run::close_phase()
 {
     if (!phase_open_)
         return;
-    const long first = std::max(head_steps, taken_ - tail_steps) + 1; // of the steps recorded now
+    leave_steady();
+    const long taken = steps_taken();
+    const long first = std::max(head_steps, taken - tail_steps) + 1; // of the steps recorded now
     // The dialogue of the steps left out stands before the first recorded after them.
-    const long last_merged = std::min(first, taken_);
-    for (long n = std::max(head_steps + 1, taken_ - static_cast<long>(journal_room) + 2); n <= last_merged;
-         ++n) {
-        left_out_.add_kept(slot_of(n).before);
-        slot_of(n).before.clear();
+    const long last_merged = std::min(first, taken);
+    for (long n = std::max(head_steps + 1, taken - static_cast<long>(room) + 2); n <= last_merged; ++n) {
+        left_out_.add_kept(before(position_of(n)));
+        before(position_of(n)).clear();
     }
-    if (first <= taken_)
-        std::swap(left_out_, slot_of(first).before);
-    for (long n = first; n <= taken_; ++n)
-        keep(slot_of(n), n == first ? n - 1 - head_steps : 0);
-    record.phases.back().steps_taken = taken_;
-    record.phases.back().left_out = std::max(0L, taken_ - head_steps - tail_steps);
-    taken_ = 0;
+    if (first <= taken)
+        std::swap(left_out_, before(position_of(first)));
+    for (long n = first; n <= taken; ++n)
+        keep(position_of(n), n, n == first ? n - 1 - head_steps : 0);
+    record.phases.back().steps_taken = taken;
+    record.phases.back().left_out = std::max(0L, taken - head_steps - tail_steps);
     // No step left draws through the ghosts, nor through a set but the one in force.
     ghosts.clear();
     sets_.erase(sets_.begin(), sets_.end() - (watches_changed || sets_.empty() ? 0 : 1));
@@ -418,6 +415,7 @@ void trace_run::open_phase(const source_place& place, const char* names, const c
 {
     close_phase();
     phase_open_ = true;
+    phase_start_ = journal.position;
     phase_output.clear();
     trace_phase& phase = record.phases.emplace_back();
     phase.title = title;
@@ -437,11 +435,12 @@ void trace_run::open_phase(const source_place& place, const char* names, const c
 
 void trace_run::end_run()
 {
+    leave_steady();
     note_input();
     close_phase();
     if (open_stretch != nullptr)
         end_open_stretch();
-    place_dialogue(next->before, record);
+    place_dialogue(before(journal.position), record);
     const bool failed = failure_reported();
     for (const auto& view : views)
         view->run_ended(record, failed);
@@ -453,7 +452,8 @@ void trace_run::end_run()
 // ghost finds through them is as the watch would find it.
 void trace_run::end_watch(const watch* gone)
 {
-    if (phase_open_ && taken_ > head_steps) {
+    leave_steady();
+    if (phase_open_ && steps_taken() > head_steps) {
         const watch* ghost = ghosts.emplace_back(gone->ghost()).get();
         for (const auto& set : sets_)
             std::replace(set->watches, set->watches + set->count, gone, ghost);
@@ -467,6 +467,7 @@ void trace_run::end_watch(const watch* gone)
 void drop_trace()
 {
     trace_on = false;
+    trace_detail::steps = nullptr;
     run.reset();
 }
 
@@ -489,6 +490,7 @@ void end_trace_run()
         // Memory or standard output failed as the program ended: what the trace still
         // held is lost with it, and a failure the program met has been reported.
     }
+    trace_detail::steps = nullptr;
     run.reset();
 }
 
@@ -498,7 +500,7 @@ void start_trace(std::unique_ptr<trace_view> view)
     run->views.push_back(std::move(view));
     run->record.program = program_name();
     run->record.legend = legend;
-    trace_detail::next_values = &run->next->values;
+    trace_detail::steps = &run->journal;
     trace_on = true;
 }
 
@@ -521,14 +523,14 @@ void start_trace()
     });
 }
 
-captured_values* trace_detail::next_values = nullptr;
+trace_detail::journal* trace_detail::steps = nullptr;
 
-// The step's room was filled with its values by TRACE: the rest of what it took goes in
-// with it, and the journal moves on to the next slot. A step past head_steps costs this.
-void trace_detail::step_taken(step_kind kind, const source_place& place, const char* names,
-                              const char* operation)
+void trace_detail::take_in_rare_case(taken_step& step) { run->take_step(step); }
+
+void trace_detail::leave_steady()
 {
-    run->take_step(kind, place, names, operation);
+    if (run != nullptr)
+        run->leave_steady();
 }
 
 std::size_t trace_detail::open_phase(const source_place& place, const char* names, const char* title,
@@ -566,6 +568,7 @@ watch::watch(const void* kind) : serial_(run != nullptr ? ++run->serials : 0)
     watches.insert(
         std::find_if(watches.begin(), watches.end(), [this](const watch* w) { return w->rank_ > rank_; }),
         this);
+    run->leave_steady();
     run->watches_changed = true;
 }
 

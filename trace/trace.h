@@ -100,12 +100,51 @@ struct captured_values {
     }
 };
 
+// The room of a step for what the watches note: their numbers, one after another.
+constexpr std::size_t noted_room = 32;
+
 namespace trace_detail {
 
-// The room for the values of the next step; then step_taken keeps them with the rest. A
-// step's place lives as long as the program, an event's only for the call.
-extern captured_values* next_values;
-void step_taken(step_kind kind, const source_place& place, const char* names, const char* operation);
+struct noting_set; // the watches that noted a step, and how (trace.cpp)
+
+// A step as the journal holds it until it is recorded, or overwritten: what it took and
+// what the watches noted. Nothing is drawn here. A step's place lives as long as the
+// program, an event's only for the call.
+struct taken_step {
+    step_kind kind = step_kind::step;
+    const source_place* place = nullptr; // a step's is a static of its TRACE, an event's its own
+    source_place own_place;
+    const char* names = "";
+    const char* operation = "";
+    captured_values values;
+    std::size_t output_length = 0;
+    const noting_set* noted_by = nullptr;
+    std::size_t numbers[2 * noted_room] = {};
+    std::string cells;
+};
+
+// The journal of the run's steps: a ring of slots, the slot of the step to come among
+// them. While it is steady (a phase open past its first head_steps, its watches as they
+// were, none of them to call, and no dialogue for a whole ring of steps) a step takes
+// its values and copies the pointers its watches note, here in its TRACE, and nothing
+// more; anything else that happens ends it.
+struct journal {
+    static constexpr std::size_t room = 16; // a power of two, more than tail_steps
+    taken_step slots[room];
+    taken_step* next = slots;
+    std::size_t position = 0; // the slots taken since the run began
+    bool steady = false;
+    const void* const* copied = nullptr; // the pointer words that a step copies
+    std::size_t copied_count = 0;
+    const noting_set* noted_by = nullptr; // of a steady step
+    std::size_t output_length = 0;        // of a steady step
+};
+extern journal* steps;
+
+// The rest of a step that is not steady, whose values the slot holds.
+void take_in_rare_case(taken_step& step);
+// Ends the journal's steady steps, if it is steady: what comes now is more than they take.
+void leave_steady();
 std::size_t open_phase(const source_place& place, const char* names, const char* title,
                        const captured_values& values);
 void end_phase(std::size_t phase);
@@ -125,13 +164,27 @@ struct phase_scope {
 };
 
 template <typename... Values>
-void take(step_kind kind, const source_place& place, const char* names, const char* operation,
-          const Values&... values)
+[[gnu::always_inline]] inline void take(step_kind kind, const source_place& place, const char* names,
+                                        const char* operation, const Values&... values)
 {
-    captured_values& room = *next_values;
-    room.count = 0;
-    (room.add(values), ...);
-    step_taken(kind, place, names, operation);
+    journal& taken = *steps;
+    taken_step& step = *taken.next;
+    step.values.count = 0;
+    (step.values.add(values), ...);
+    step.kind = kind;
+    step.place = &place;
+    step.names = names;
+    step.operation = operation;
+    if (kind == step_kind::event || !taken.steady)
+        return take_in_rare_case(step);
+    step.noted_by = taken.noted_by;
+    step.output_length = taken.output_length;
+    // Read into locals: a word copied might, for all the compiler knows, change what they hold.
+    const void* const* const words = taken.copied;
+    std::size_t* const into = step.numbers;
+    for (std::size_t k = 0, count = taken.copied_count; k < count; ++k)
+        std::memcpy(into + k, words[k], sizeof(std::size_t));
+    taken.next = &taken.slots[++taken.position % journal::room];
 }
 
 template <typename... Values>

@@ -27,9 +27,6 @@ struct noted_pointer {
     std::size_t position;
 };
 
-// The room of a step for what the watches note: their numbers, one after another.
-constexpr std::size_t noted_room = 32;
-
 class watch {
 public:
     // `kind` is one for all the watches of a class: a step notes them class by class.
