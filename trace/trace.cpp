@@ -19,20 +19,6 @@
 
 bool trace_on = false;
 
-// The watches that a step notes, and how, for as long as no watch comes or goes: the
-// pointer words it copies, one after another from its first number, and the watches it
-// calls, whose numbers follow from noted_room on. A step points to the set that noted it.
-struct trace_detail::noting_set {
-    static constexpr std::size_t room = 8; // the watches a step notes; more go undrawn
-    const watch* watches[room] = {};       // once one has gone, its ghost
-    std::size_t first_number[room] = {};   // of each watch, among the step's numbers
-    std::size_t count = 0;
-    const void* copied[noted_room] = {};
-    std::size_t copied_count = 0;
-    const watch* called[room] = {}; // the numbers of called[k] from noted_room + 3 * k
-    std::size_t called_count = 0;
-};
-
 namespace {
 
 using trace_detail::noting_set;
@@ -334,7 +320,7 @@ void trace_run::keep(std::size_t position, long number, long left_out_before)
     if (quiet_ >= room && step.noted_by->called_count == 0 && step.kind == step_kind::step &&
         input_exhausted()) {
         journal.steady = true; // nothing is written while it lasts
-        journal.noted_by = step.noted_by;
+        journal.set = step.noted_by;
         journal.output_length = output_bytes;
     }
 }
@@ -353,8 +339,6 @@ void trace_run::make_noting_set()
         if (words == 0)
             set.called[set.called_count++] = w;
     }
-    journal.copied = set.copied;
-    journal.copied_count = set.copied_count;
     watches_changed = false;
 }
 
@@ -372,16 +356,11 @@ void trace_run::note_watches(taken_step& step)
 {
     const noting_set& set = *sets_.back();
     step.noted_by = &set;
-    static_assert(sizeof(std::size_t) == sizeof(const void*), "a pointer noted as a number");
-    // Counts read once: what a step writes may, for all the compiler knows, change them.
-    const std::size_t copied = set.copied_count;
-    const std::size_t called = set.called_count;
-    for (std::size_t k = 0; k < copied; ++k)
-        std::memcpy(step.numbers + k, set.copied[k], sizeof(std::size_t));
-    if (called == 0)
+    set.copy(step.numbers);
+    if (set.called_count == 0)
         return;
     step.cells.clear();
-    for (std::size_t k = 0; k < called; ++k)
+    for (std::size_t k = 0; k < set.called_count; ++k)
         set.called[k]->note(step.numbers + noted_room + 3 * k, step.cells);
 }
 

@@ -103,9 +103,32 @@ struct captured_values {
 // The room of a step for what the watches note: their numbers, one after another.
 constexpr std::size_t noted_room = 32;
 
+class watch;
+
 namespace trace_detail {
 
-struct noting_set; // the watches that noted a step, and how (trace.cpp)
+// The watches that a step notes, and how, for as long as no watch comes or goes: the
+// pointer words it copies, one after another from its first number, and the watches it
+// calls, whose numbers follow from noted_room on. A step points to the set that noted it.
+struct noting_set {
+    static constexpr std::size_t room = 8; // the watches a step notes; more go undrawn
+    const watch* watches[room] = {};       // once one has gone, its ghost
+    std::size_t first_number[room] = {};   // of each watch, among the step's numbers
+    std::size_t count = 0;
+    const void* copied[noted_room] = {};
+    std::size_t copied_count = 0;
+    const watch* called[room] = {}; // the numbers of called[k] from noted_room + 3 * k
+    std::size_t called_count = 0;
+
+    // Copies the pointer words into a step's numbers: all it notes of the watches it does not call.
+    void copy(std::size_t* numbers) const
+    {
+        static_assert(sizeof(std::size_t) == sizeof(const void*), "a pointer noted as a number");
+        // The count read once: a word copied may, for all the compiler knows, change it.
+        for (std::size_t k = 0, words = copied_count; k < words; ++k)
+            std::memcpy(numbers + k, copied[k], sizeof(std::size_t));
+    }
+};
 
 // A step as the journal holds it until it is recorded, or overwritten: what it took and
 // what the watches noted. Nothing is drawn here. A step's place lives as long as the
@@ -134,10 +157,8 @@ struct journal {
     taken_step* next = slots;
     std::size_t position = 0; // the slots taken since the run began
     bool steady = false;
-    const void* const* copied = nullptr; // the pointer words that a step copies
-    std::size_t copied_count = 0;
-    const noting_set* noted_by = nullptr; // of a steady step
-    std::size_t output_length = 0;        // of a steady step
+    const noting_set* set = nullptr; // of the steady steps
+    std::size_t output_length = 0;   // of the steady steps
 };
 extern journal* steps;
 
@@ -177,13 +198,9 @@ template <typename... Values>
     step.operation = operation;
     if (kind == step_kind::event || !taken.steady)
         return take_in_rare_case(step);
-    step.noted_by = taken.noted_by;
+    step.noted_by = taken.set;
     step.output_length = taken.output_length;
-    // Read into locals: a word copied might, for all the compiler knows, change what they hold.
-    const void* const* const words = taken.copied;
-    std::size_t* const into = step.numbers;
-    for (std::size_t k = 0, count = taken.copied_count; k < count; ++k)
-        std::memcpy(into + k, words[k], sizeof(std::size_t));
+    taken.set->copy(step.numbers);
     taken.next = &taken.slots[++taken.position % journal::room];
 }
 
