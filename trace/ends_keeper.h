@@ -89,7 +89,6 @@ public:
     }
 
     // The item at place k among all, for a k kept.
-    Item& at(std::size_t k) { return k < head ? first_[k] : last_[(k - head) % room_for_last]; }
     const Item& at(std::size_t k) const { return k < head ? first_[k] : last_[(k - head) % room_for_last]; }
 
 private:

@@ -61,9 +61,6 @@ void capture(captured_value& into, const Value& value)
     } else if constexpr (std::is_same_v<Value, std::string>) {
         into.what = kind::text;
         keep_text(into.text, value);
-    } else if constexpr (std::is_same_v<Value, long_text>) {
-        into.what = kind::text;
-        into.text = value;
     } else if constexpr (std::is_same_v<std::remove_extent_t<Value>, signed char>) { // a buffer, whole
         into.what = kind::text;
         keep_text(into.text, {reinterpret_cast<const char*>(value), std::extent_v<Value>});
@@ -175,8 +172,6 @@ struct phase_scope {
     static constexpr std::size_t none = static_cast<std::size_t>(-1);
     std::size_t phase;
     explicit phase_scope(std::size_t opened) : phase(opened) {}
-    phase_scope(const phase_scope&) = delete;
-    phase_scope& operator=(const phase_scope&) = delete;
     ~phase_scope()
     {
         if (phase != none)
