@@ -73,7 +73,6 @@ private:
     long steps_taken() const { return static_cast<long>(journal.position - phase_start_); }
     void make_noting_set();
     void move_dialogue_on();
-    void note_watches(taken_step& step);
     void keep(std::size_t position, long number, long left_out_before);
     std::vector<named_value> drawn_values(const char* names, const captured_values& values);
     std::string drawn_value(const captured_value& value) const;
@@ -305,7 +304,12 @@ void trace_run::keep(std::size_t position, long number, long left_out_before)
         open_phase(*step.place, "", step.place->function, {});
     if (watches_changed)
         make_noting_set();
-    note_watches(step);
+    const noting_set& set = *sets_.back();
+    step.noted_by = &set;
+    set.copy(step.numbers);
+    step.cells.clear();
+    for (std::size_t k = 0; k < set.called_count; ++k)
+        set.called[k]->note(step.numbers + noted_room + 3 * k, step.cells);
     step.output_length = output_bytes;
     note_input(); // what was read before the step stands before it
     const long number = steps_taken() + 1;
@@ -317,10 +321,9 @@ void trace_run::keep(std::size_t position, long number, long left_out_before)
     dialogue_target = &before(journal.position);
     if (number <= head_steps)
         return keep(position, number, 0);
-    if (quiet_ >= room && step.noted_by->called_count == 0 && step.kind == step_kind::step &&
-        input_exhausted()) {
+    if (quiet_ >= room && set.called_count == 0 && step.kind == step_kind::step && input_exhausted()) {
         journal.steady = true; // nothing is written while it lasts
-        journal.set = step.noted_by;
+        journal.set = &set;
         journal.output_length = output_bytes;
     }
 }
@@ -350,18 +353,6 @@ void trace_run::make_noting_set()
         end_open_stretch();
     left_out_.add_kept(before(journal.position));
     before(journal.position).clear();
-}
-
-void trace_run::note_watches(taken_step& step)
-{
-    const noting_set& set = *sets_.back();
-    step.noted_by = &set;
-    set.copy(step.numbers);
-    if (set.called_count == 0)
-        return;
-    step.cells.clear();
-    for (std::size_t k = 0; k < set.called_count; ++k)
-        set.called[k]->note(step.numbers + noted_room + 3 * k, step.cells);
 }
 
 void trace_run::close_phase()
