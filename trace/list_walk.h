@@ -168,11 +168,12 @@ public:
     ~watched_list_pointers() override { this->end_watch(); }
     bool is_structure() const override { return false; }
 
-    void pointers(const std::size_t* numbers, std::vector<noted_pointer>& out) const override
+    void pointers(const std::size_t* numbers, const std::vector<const watch*>& watches,
+                  std::vector<noted_pointer>& out) const override
     {
         for (followed& p : pointers_) {
             const Node* const node = noted_node<Node>(*numbers++);
-            const std::size_t position = node != nullptr ? look_for(node, p.structure) : no_node;
+            const std::size_t position = node != nullptr ? look_for(node, p.structure, watches) : no_node;
             out.push_back({p.name, p.structure, position});
         }
     }
@@ -183,11 +184,12 @@ private:
         std::size_t structure; // the list it pointed into when last found, by its watch's serial
     };
 
-    static std::size_t look_for(const Node* node, std::size_t& structure)
+    static std::size_t look_for(const Node* node, std::size_t& structure,
+                                const std::vector<const watch*>& watches)
     {
         for (const std::size_t walk : {near_an_end, no_node}) {
             for (const bool own : {true, false}) {
-                for (const watch* w : live_watches()) {
+                for (const watch* w : watches) {
                     const auto* list = dynamic_cast<const List*>(w);
                     if (list == nullptr || (list->serial() == structure) != own)
                         continue;

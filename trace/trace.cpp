@@ -234,15 +234,6 @@ void for_each_noted(const taken_step& step, Each each)
         each(*step.noted_by->watches[k], step.numbers + step.noted_by->first_number[k]);
 }
 
-// The stacks and buffers of a converter stand in every row of its table; a chain or a
-// ring is drawn when it changed. An event draws its stack alone.
-bool drawn(step_kind step, structure_kind kind, bool changed)
-{
-    const bool stack = kind == structure_kind::stack || kind == structure_kind::tagged_stack;
-    return stack || (step != step_kind::event &&
-                     (kind == structure_kind::buffer || kind == structure_kind::text || changed));
-}
-
 // The recorder: the one place where a step taken becomes a record step, its dialogue
 // placed before it, and is given to every view.
 void trace_run::keep(std::size_t position, long number, long left_out_before)
@@ -265,7 +256,7 @@ void trace_run::keep(std::size_t position, long number, long left_out_before)
     std::vector<noted_pointer> pointers;
     for_each_noted(taken, [&](const watch& noted, const std::size_t* numbers) {
         if (!noted.is_structure())
-            noted.pointers(numbers, pointers);
+            noted.pointers(numbers, watches, pointers);
     });
     std::vector<const structure_picture*> drawn_pictures;
     for_each_noted(taken, [&](const watch& noted, const std::size_t* numbers) {
@@ -285,7 +276,12 @@ void trace_run::keep(std::size_t position, long number, long left_out_before)
         if (last == nullptr || changed)
             last = std::make_shared<const structure_picture>(std::move(picture));
         step.structures.push_back(last);
-        if (drawn(taken.kind, last->kind, changed))
+        // The stacks and buffers of a converter stand in every row of its table; a chain or
+        // a ring is drawn when it changed. An event draws its stack alone.
+        const structure_kind kind = last->kind;
+        if (kind == structure_kind::stack || kind == structure_kind::tagged_stack ||
+            (taken.kind != step_kind::event &&
+             (kind == structure_kind::buffer || kind == structure_kind::text || changed)))
             drawn_pictures.push_back(last.get());
     });
     step.text = step_line(step, drawn_pictures);
@@ -568,12 +564,6 @@ void watch::end_watch()
     } catch (...) {
         drop_trace();
     }
-}
-
-const std::vector<const watch*>& live_watches()
-{
-    static const std::vector<const watch*> none;
-    return run != nullptr ? run->watches : none;
 }
 
 std::string place_in_words(std::size_t position, std::size_t count)

@@ -44,14 +44,18 @@ public:
     const std::vector<const void*>& pointer_words() const { return pointer_words_; }
 
     // The picture of the structure from its numbers as noted, with the pointers that
-    // point into it. A watch of pointers alone has none, and gives its pointers instead.
+    // point into it. A watch of pointers alone has none, and gives its pointers instead,
+    // found in the structures of `watches`, those alive.
     virtual bool is_structure() const { return true; }
     virtual structure_picture picture(const std::size_t* /*numbers*/, const std::string& /*cells*/,
                                       const std::vector<noted_pointer>& /*pointers*/) const
     {
         return {};
     }
-    virtual void pointers(const std::size_t* /*numbers*/, std::vector<noted_pointer>& /*out*/) const {}
+    virtual void pointers(const std::size_t* /*numbers*/, const std::vector<const watch*>& /*watches*/,
+                          std::vector<noted_pointer>& /*out*/) const
+    {
+    }
 
     // The name of what lives at `address`, if this watch watches it: &start1 is "start1".
     virtual const char* name_at(const void* /*address*/) const { return nullptr; }
@@ -94,9 +98,6 @@ protected:
 private:
     static inline const char kind = 0;
 };
-
-// Every watch alive, oldest first.
-const std::vector<const watch*>& live_watches();
 
 // "node 170,001 of 333,334": a position among a count, with thousands marked.
 std::string place_in_words(std::size_t position, std::size_t count);
