@@ -456,8 +456,7 @@ void end_trace_run()
         // Memory or standard output failed as the program ended: what the trace still
         // held is lost with it, and a failure the program met has been reported.
     }
-    trace_detail::steps = nullptr;
-    run.reset();
+    drop_trace();
 }
 
 void start_trace(std::unique_ptr<trace_view> view)
