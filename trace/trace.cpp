@@ -72,7 +72,6 @@ private:
     std::size_t position_of(long number) const { return phase_start_ + static_cast<std::size_t>(number) - 1; }
     long steps_taken() const { return static_cast<long>(journal.position - phase_start_); }
     void make_noting_set();
-    void move_dialogue_on();
     void keep(std::size_t position, long number, long left_out_before);
     std::vector<named_value> drawn_values(const char* names, const captured_values& values);
     std::string drawn_value(const captured_value& value) const;
@@ -311,8 +310,12 @@ void trace_run::keep(std::size_t position, long number, long left_out_before)
     const long number = steps_taken() + 1;
     const std::size_t position = journal.position++;
     journal.next = &slot(journal.position);
-    if (before(journal.position).count() != 0 || open_stretch != nullptr)
-        move_dialogue_on();
+    if (open_stretch != nullptr) // it ends with the step
+        end_open_stretch();
+    if (number > head_steps + tail_steps) { // the step tail_steps before is left out now
+        left_out_.add_kept(before(position - tail_steps));
+        before(position - tail_steps).clear();
+    }
     quiet_ = before(position).count() == 0 ? quiet_ + 1 : 0;
     dialogue_target = &before(journal.position);
     if (number <= head_steps)
@@ -341,16 +344,6 @@ void trace_run::make_noting_set()
     watches_changed = false;
 }
 
-// The stretch open ends with the step, and the slot taken next hands the dialogue of the
-// step it held, left out now, on to those left out before it.
-[[gnu::noinline]] void trace_run::move_dialogue_on()
-{
-    if (open_stretch != nullptr)
-        end_open_stretch();
-    left_out_.add_kept(before(journal.position));
-    before(journal.position).clear();
-}
-
 void trace_run::close_phase()
 {
     if (!phase_open_)
@@ -358,14 +351,13 @@ void trace_run::close_phase()
     leave_steady();
     const long taken = steps_taken();
     const long first = std::max(head_steps, taken - tail_steps) + 1; // of the steps recorded now
-    // The dialogue of the steps left out stands before the first recorded after them.
-    const long last_merged = std::min(first, taken);
-    for (long n = std::max(head_steps + 1, taken - static_cast<long>(room) + 2); n <= last_merged; ++n) {
-        left_out_.add_kept(before(position_of(n)));
-        before(position_of(n)).clear();
-    }
-    if (first <= taken)
+    // The dialogue of the steps left out, all in left_out_ by now, stands before the first
+    // recorded after them.
+    if (first <= taken) {
+        left_out_.add_kept(before(position_of(first)));
         std::swap(left_out_, before(position_of(first)));
+        left_out_.clear();
+    }
     for (long n = first; n <= taken; ++n)
         keep(position_of(n), n, n == first ? n - 1 - head_steps : 0);
     record.phases.back().steps_taken = taken;
