@@ -29,8 +29,8 @@ using trace_detail::taken_step;
 //
 // Steps 1 to head_steps of a phase are recorded as they are taken; a step past them
 // stays in its slot until the phase ends, when the last tail_steps are recorded. Each
-// slot has the dialogue that came before its step; a slot taken again hands it to those
-// left out.
+// slot has the dialogue that came before its step, handed to those left out once the
+// step is left out for sure.
 class trace_run {
 public:
     trace_record record;
