@@ -50,7 +50,7 @@ public:
         open_stretch = nullptr;
     }
 
-    void take_step(taken_step& step);
+    void take_step(taken_step& step, step_kind kind);
     // The dialogue goes to the slot of the step to come again.
     void leave_steady()
     {
@@ -80,7 +80,7 @@ private:
 
     dialogue_group before_[room]; // of each slot's step
     std::size_t phase_start_ = 0; // the position of the open phase's first step
-    std::size_t quiet_ = 0;       // the steps taken since the last that had dialogue before it
+    std::size_t quiet_ = 0; // the steps since the last event, watch come or gone, or dialogue before a step
     bool phase_open_ = false;
     dialogue_group left_out_; // of the steps left out of the open phase so far
     // The watches a step notes, and how: the pointers it copies, and the watches it calls.
@@ -290,8 +290,9 @@ void trace_run::keep(std::size_t position, long number, long left_out_before)
 
 // A step that is not steady: an event, a step with no phase open or among the first of
 // its phase, one after a watch came or went or with dialogue not long before.
-[[gnu::always_inline]] inline void trace_run::take_step(taken_step& step)
+[[gnu::always_inline]] inline void trace_run::take_step(taken_step& step, step_kind kind)
 {
+    step.kind = kind;
     leave_steady();                    // for an event
     if (step.kind == step_kind::event) // its place is the caller's, for the call alone
         step.place = &(step.own_place = *step.place);
@@ -316,14 +317,13 @@ void trace_run::keep(std::size_t position, long number, long left_out_before)
         left_out_.add_kept(before(position - tail_steps));
         before(position - tail_steps).clear();
     }
-    quiet_ = before(position).count() == 0 ? quiet_ + 1 : 0;
+    quiet_ = before(position).count() == 0 && kind == step_kind::step ? quiet_ + 1 : 0;
     dialogue_target = &before(journal.position);
     if (number <= head_steps)
         return keep(position, number, 0);
-    if (quiet_ >= room && set.called_count == 0 && step.kind == step_kind::step && input_exhausted()) {
-        journal.steady = true; // nothing is written while it lasts
+    if (quiet_ >= room && set.called_count == 0 && input_exhausted()) {
+        journal.steady = true;
         journal.set = &set;
-        journal.output_length = output_bytes;
     }
 }
 
@@ -342,6 +342,7 @@ void trace_run::make_noting_set()
             set.called[set.called_count++] = w;
     }
     watches_changed = false;
+    quiet_ = 0;
 }
 
 void trace_run::close_phase()
@@ -482,7 +483,7 @@ void start_trace()
 
 trace_detail::journal* trace_detail::steps = nullptr;
 
-void trace_detail::take_in_rare_case(taken_step& step) { run->take_step(step); }
+void trace_detail::take_in_rare_case(taken_step& step, step_kind kind) { run->take_step(step, kind); }
 
 void trace_detail::leave_steady()
 {

@@ -144,10 +144,11 @@ struct taken_step {
 };
 
 // The journal of the run's steps: a ring of slots, the slot of the step to come among
-// them. While it is steady (a phase open past its first head_steps, its watches as they
-// were, none of them to call, and no dialogue for a whole ring of steps) a step takes
-// its values and copies the pointers its watches note, here in its TRACE, and nothing
-// more; anything else that happens ends it.
+// them. While it is steady (a phase open past its first head_steps, and a whole ring of
+// steps, none an event, with no dialogue, the watches as they were and none to call) a
+// step takes its values and copies the pointers its watches note, here in its TRACE,
+// and nothing more: the slot it takes has the rest as it was, from a step taken the
+// same way. Anything else that happens ends it.
 struct journal {
     static constexpr std::size_t room = 16; // a power of two, more than tail_steps
     taken_step slots[room];
@@ -155,12 +156,11 @@ struct journal {
     std::size_t position = 0; // the slots taken since the run began
     bool steady = false;
     const noting_set* set = nullptr; // of the steady steps
-    std::size_t output_length = 0;   // of the steady steps
 };
 extern journal* steps;
 
-// The rest of a step that is not steady, whose values the slot holds.
-void take_in_rare_case(taken_step& step);
+// The rest of a step that is not steady, whose values and place the slot holds.
+void take_in_rare_case(taken_step& step, step_kind kind);
 // Ends the journal's steady steps, if it is steady: what comes now is more than they take.
 void leave_steady();
 std::size_t open_phase(const source_place& place, const char* names, const char* title,
@@ -187,14 +187,11 @@ template <typename... Values>
     taken_step& step = *taken.next;
     step.values.count = 0;
     (step.values.add(values), ...);
-    step.kind = kind;
     step.place = &place;
     step.names = names;
     step.operation = operation;
     if (kind == step_kind::event || !taken.steady)
-        return take_in_rare_case(step);
-    step.noted_by = taken.set;
-    step.output_length = taken.output_length;
+        return take_in_rare_case(step, kind);
     taken.set->copy(step.numbers);
     taken.next = &taken.slots[++taken.position % journal::room];
 }
