@@ -36,6 +36,16 @@ void append(std::int16_t value)
     last = made;
 }
 
+void free_the_chain()
+{
+    while (first != nullptr) {
+        const nodptr next = first->link;
+        delete first;
+        first = next;
+    }
+    last = nullptr;
+}
+
 // A phase of `steps` steps, each appending a node to the watched chain and moving p onto
 // it. p's watch goes before its phase ends, as add's pointers go in numchain.
 void phase_of(long steps)
@@ -100,17 +110,47 @@ TEST_P(journal, keeps_the_first_40_steps_and_the_last_10)
         EXPECT_EQ(picture.pointers[0].name, "p");
         EXPECT_EQ(picture.pointers[0].target, static_cast<std::size_t>(n)) << "step " << n;
     }
-    while (first != nullptr) {
-        const nodptr next = first->link;
-        delete first;
-        first = next;
-    }
-    last = nullptr;
+    free_the_chain();
 }
 
 INSTANTIATE_TEST_SUITE_P(table, journal, testing::ValuesIn(journal_rows),
                          [](const testing::TestParamInfo<journal_row>& row) {
                              return std::string(row.param.name);
                          });
+
+// Steps 57 on are taken in their TRACE alone; a watch that comes at step 95, in the last
+// steps recorded, is drawn from there on all the same.
+TEST(journal, draws_a_watch_that_comes_in_a_long_phase_from_its_first_step)
+{
+    trace_record record;
+    start_trace(std::make_unique<kept_record>(record));
+    {
+        const watched_chain chain{"first", &first, "last", &last};
+        TRACE_PHASE("a phase of 100 steps");
+        nodptr q = nullptr;
+        std::unique_ptr<watched_chain_pointers> shown;
+        for (long n = 1; n <= 100; ++n) {
+            append(static_cast<std::int16_t>(n));
+            if (n == 95)
+                shown = std::make_unique<watched_chain_pointers>(
+                    std::initializer_list<std::pair<const char*, number* const*>>{{"q", &q}});
+            q = last;
+            TRACE("append(n)", n);
+        }
+    }
+    end_trace_run();
+
+    ASSERT_EQ(record.steps.size(), 50U);
+    for (std::size_t k = 40; k < 50; ++k) {
+        const structure_picture& picture = *record.steps[k].structures.at(0);
+        const long n = record.steps[k].number_in_phase;
+        const bool q_drawn = !picture.pointers.empty() && picture.pointers[0].name == "q";
+        EXPECT_EQ(q_drawn, n >= 95) << "step " << n;
+        if (q_drawn) {
+            EXPECT_EQ(picture.pointers[0].target, static_cast<std::size_t>(n)) << "step " << n;
+        }
+    }
+    free_the_chain();
+}
 
 } // namespace
