@@ -40,8 +40,7 @@ bool mid_line = false;
 
 void note_output(const char* bytes, std::size_t count)
 {
-    if (trace_detail::steps != nullptr && trace_detail::steps->steady)
-        trace_detail::leave_steady();
+    trace_detail::leave_steady();
     note_input();
     add_to_dialogue(dialogue_entry::stream::out, bytes, count);
     if (keep_phase_output)

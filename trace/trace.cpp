@@ -485,11 +485,7 @@ trace_detail::journal* trace_detail::steps = nullptr;
 
 void trace_detail::take_in_rare_case(taken_step& step, step_kind kind) { run->take_step(step, kind); }
 
-void trace_detail::leave_steady()
-{
-    if (run != nullptr)
-        run->leave_steady();
-}
+void trace_detail::end_steady_steps() { run->leave_steady(); }
 
 std::size_t trace_detail::open_phase(const source_place& place, const char* names, const char* title,
                                      const captured_values& values)

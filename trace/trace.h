@@ -162,7 +162,12 @@ extern journal* steps;
 // The rest of a step that is not steady, whose values and place the slot holds.
 void take_in_rare_case(taken_step& step, step_kind kind);
 // Ends the journal's steady steps, if it is steady: what comes now is more than they take.
-void leave_steady();
+void end_steady_steps();
+inline void leave_steady()
+{
+    if (steps != nullptr && steps->steady)
+        end_steady_steps();
+}
 std::size_t open_phase(const source_place& place, const char* names, const char* title,
                        const captured_values& values);
 void end_phase(std::size_t phase);
