@@ -43,12 +43,6 @@ public:
     trace_detail::journal journal;
 
     trace_run() { dialogue_target = &before_[0]; }
-    // A trace dropped mid-run leaves the dialogue's watches in place: they hear no more.
-    ~trace_run()
-    {
-        dialogue_target = nullptr;
-        open_stretch = nullptr;
-    }
 
     void take_step(taken_step& step, step_kind kind);
     // The dialogue goes to the slot of the step to come again.
@@ -427,6 +421,9 @@ void drop_trace()
 {
     trace_on = false;
     trace_detail::steps = nullptr;
+    // The dialogue's watches stay in place: they hear no more.
+    dialogue_target = nullptr;
+    open_stretch = nullptr;
     run.reset();
 }
 
@@ -508,12 +505,10 @@ void trace_detail::end_phase(std::size_t phase)
 
 // ---- Watches --------------------------------------------------------------------------
 
-watch::watch(const void* kind) : serial_(run != nullptr ? ++run->serials : 0)
+watch::watch(const void* kind) : serial_(run != nullptr ? ++run->serials : 0), ended_(run == nullptr)
 {
-    if (run == nullptr) {
-        ended_ = true;
+    if (ended_)
         return;
-    }
     std::vector<const void*>& kinds = run->kinds;
     rank_ = static_cast<std::size_t>(std::find(kinds.begin(), kinds.end(), kind) - kinds.begin());
     if (rank_ == kinds.size())
