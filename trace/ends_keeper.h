@@ -36,6 +36,11 @@ public:
         taken();
     }
     void clear() { count_ = 0; }
+    void assign(const Item* items, std::size_t n)
+    {
+        clear();
+        add_all(items, n);
+    }
 
     // Adds n items at once, copying only those that can be kept: those that fill the head,
     // then of the rest at most the last room_for_last.

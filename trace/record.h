@@ -14,7 +14,6 @@
 #include <cstddef>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 // Where the code made a phase or a step: the program's source file (its base name), the
@@ -38,11 +37,8 @@ struct long_text {
     bool whole() const { return left_out == 0; }
 };
 
-// Keeps `text` into `into`, in the room it already has.
-void keep_text(long_text& into, std::string_view text);
-
-// The bytes of a text that comes in pieces, as the dialogue does, kept in constant room
-// however many come, and the long_text they make.
+// The bytes of a text, kept in constant room however long it is or however many pieces
+// it comes in, as the dialogue does, and the long_text they make.
 using text_keeper = ends_keeper<char, long_text::end, long_text::end>;
 long_text kept_text(const text_keeper& bytes);
 

@@ -133,9 +133,10 @@ std::string trace_run::drawn_value(const captured_value& value) const
     case captured_value::kind::character:
         return quoted_character(static_cast<signed char>(value.number));
     case captured_value::kind::text:
-        return quoted_text(value.text);
+        return quoted_text(kept_text(value.text));
     case captured_value::kind::word:
-        return value.pointer != nullptr ? static_cast<const char*>(value.pointer) : value.text.head;
+        return value.pointer != nullptr ? static_cast<const char*>(value.pointer)
+                                        : kept_text(value.text).head;
     case captured_value::kind::address:
         break;
     }

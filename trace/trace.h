@@ -34,7 +34,7 @@ struct captured_value {
     kind what = kind::number;
     long long number = 0;          // a number, or a character's code
     const void* pointer = nullptr; // a word of the code (a const char*) or an address
-    long_text text;                // a text, or a word copied from an array
+    text_keeper text;              // a text, or a word copied from an array
 };
 
 // A value shown under another name than the expression that gives it:
@@ -60,15 +60,15 @@ void capture(captured_value& into, const Value& value)
         into.number = static_cast<long long>(value);
     } else if constexpr (std::is_same_v<Value, std::string>) {
         into.what = kind::text;
-        keep_text(into.text, value);
+        into.text.assign(value.data(), value.size());
     } else if constexpr (std::is_same_v<std::remove_extent_t<Value>, signed char>) { // a buffer, whole
         into.what = kind::text;
-        keep_text(into.text, {reinterpret_cast<const char*>(value), std::extent_v<Value>});
+        into.text.assign(reinterpret_cast<const char*>(value), std::extent_v<Value>);
     } else if constexpr (std::is_array_v<Value>) {
         // Copied: an array may be gone before the step is drawn.
         into.what = kind::word;
         into.pointer = nullptr;
-        keep_text(into.text, {value, strnlen(value, std::extent_v<Value>)});
+        into.text.assign(value, strnlen(value, std::extent_v<Value>));
     } else if constexpr (std::is_same_v<Value, const char*>) {
         into.what = kind::word; // a word of the code, such as "true": it lives as long as the program
         into.pointer = value;
