@@ -78,6 +78,12 @@ void capture(captured_value& into, const Value& value)
     }
 }
 
+template <typename Value>
+void capture(captured_value& into, const shown_as<Value>& value)
+{
+    capture(into, value.value);
+}
+
 // The values of one step, in fixed room.
 struct captured_values {
     static constexpr std::size_t room = 8;
@@ -89,11 +95,6 @@ struct captured_values {
     {
         if (count < room)
             capture(at[count++], value);
-    }
-    template <typename Value>
-    void add(const shown_as<Value>& value)
-    {
-        add(value.value);
     }
 };
 
@@ -176,7 +177,6 @@ void end_phase(std::size_t phase);
 struct phase_scope {
     static constexpr std::size_t none = static_cast<std::size_t>(-1);
     std::size_t phase;
-    explicit phase_scope(std::size_t opened) : phase(opened) {}
     ~phase_scope()
     {
         if (phase != none)

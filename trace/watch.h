@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 // Where a pointer pointed at a step: into the structure of the watch `structure`, at
@@ -91,12 +92,9 @@ public:
 
 protected:
     template <typename... Arguments>
-    explicit watch_of(Arguments... arguments) : Base(&kind, arguments...)
+    explicit watch_of(Arguments... arguments) : Base(&typeid(Watch), arguments...)
     {
     }
-
-private:
-    static inline const char kind = 0;
 };
 
 // "node 170,001 of 333,334": a position among a count, with thousands marked.
