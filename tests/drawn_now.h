@@ -6,12 +6,16 @@
 #include "trace.h"
 #include "watch.h"
 
+#include <cstring>
 #include <string>
 
 template <typename Watch>
 std::string drawn_now(const Watch& watch)
 {
     std::size_t numbers[noted_room] = {};
+    std::size_t* number = numbers;
+    for (const void* word : watch.pointer_words()) // as a step copies them
+        std::memcpy(number++, word, sizeof(std::size_t));
     std::string cells;
     watch.note(numbers, cells);
     return drawn_picture(watch.picture(numbers, cells, {}));

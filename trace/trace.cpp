@@ -522,12 +522,6 @@ watch::watch(const void* kind) : serial_(run != nullptr ? ++run->serials : 0), e
     run->watches_changed = true;
 }
 
-void watch::note(std::size_t* numbers, std::string&) const
-{
-    for (const void* pointer : pointer_words_)
-        std::memcpy(numbers++, pointer, sizeof(std::size_t));
-}
-
 watch::watch(const watch& gone)
     : pointer_words_(gone.pointer_words_), serial_(gone.serial_), rank_(gone.rank_), ended_(true),
       ghost_(true)

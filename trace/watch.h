@@ -38,10 +38,10 @@ public:
     std::size_t serial() const { return serial_; }
 
     // Notes the state of the structure now, or where the pointers point, in at most three
-    // numbers, and any cells. Called at every step: it must cost little. By default a
-    // watch notes the pointer variables of pointer_words(), one number each, which a step
-    // copies itself, with no call.
-    virtual void note(std::size_t* numbers, std::string& cells) const;
+    // numbers, and any cells. Called at every step: it must cost little. A watch of the
+    // pointer variables of pointer_words() notes nothing itself: a step copies each
+    // variable into a number of its own, with no call.
+    virtual void note(std::size_t* /*numbers*/, std::string& /*cells*/) const {}
     const std::vector<const void*>& pointer_words() const { return pointer_words_; }
 
     // The picture of the structure from its numbers as noted, with the pointers that
