@@ -579,22 +579,3 @@ structure_picture watched_cells::picture(const std::size_t* numbers, const std::
         picture.pointers.push_back({mark_name_, mark, ""});
     return picture;
 }
-
-watched_output::watched_output() : watch_of(structure_kind::text, "written", &phase_output)
-{
-    keep_phase_output = true;
-}
-
-watched_output::~watched_output()
-{
-    end_watch();
-    if (!is_ghost())
-        keep_phase_output = false;
-}
-
-std::size_t watched_output::copy_cells(std::string& cells) const
-{
-    const long_text text = kept_text(phase_output);
-    (cells += text.head) += text.tail;
-    return text.left_out;
-}

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "record.h"
+#include "streams.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -188,11 +189,21 @@ private:
 // its result as it scans: drawn as `written "(1+2)*"`, its first and last 30 bytes.
 class watched_output : public watch_of<watched_output, watched_cells> {
 public:
-    watched_output();
-    ~watched_output() override;
+    watched_output() : watch_of(structure_kind::text, "written", &phase_output) { keep_phase_output = true; }
+    ~watched_output() override
+    {
+        end_watch();
+        if (!is_ghost())
+            keep_phase_output = false;
+    }
 
 private:
-    std::size_t copy_cells(std::string& cells) const override;
+    std::size_t copy_cells(std::string& cells) const override
+    {
+        const long_text text = kept_text(phase_output);
+        (cells += text.head) += text.tail;
+        return text.left_out;
+    }
 };
 
 // A stack of the converters, drawn bottom first between brackets, its newest cell on
