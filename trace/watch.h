@@ -141,10 +141,10 @@ struct buffer_index {
     const std::int16_t* at = nullptr; // null: no index drawn
 };
 
-// Says that a buffer holds a text ended by a NUL, and is drawn up to that NUL: the rest
-// of it may never have been written.
-struct up_to_its_nul_t {};
-inline constexpr up_to_its_nul_t up_to_its_nul{};
+// Given as a buffer's length, says that it holds a text ended by a NUL, and is drawn up
+// to that NUL: the rest of it may never have been written.
+inline const std::int16_t up_to_its_nul_mark = 0;
+inline const std::int16_t* const up_to_its_nul = &up_to_its_nul_mark;
 
 // A fixed array of characters, such as a result buffer, drawn whole, a NUL as ·; or its
 // first *length characters, for a text that grows in it; or its text up to its NUL, for
@@ -157,12 +157,6 @@ public:
           length_(length), index_(index.at)
     {
     }
-    watched_buffer(const char* name, const signed char* cells, std::size_t size, up_to_its_nul_t,
-                   buffer_index index = {})
-        : watched_buffer(name, cells, size, nullptr, index)
-    {
-        up_to_nul_ = true;
-    }
     ~watched_buffer() override { end_watch(); }
 
 private:
@@ -170,7 +164,7 @@ private:
     {
         const auto* const bytes = reinterpret_cast<const char*>(cells_);
         std::size_t used = length_ != nullptr ? static_cast<std::size_t>(*length_) : size_;
-        if (up_to_nul_)
+        if (length_ == up_to_its_nul)
             used = strnlen(bytes, size_) + 1; // its NUL too
         used = std::min(used, size_);
         cells.append(bytes, used);
@@ -181,7 +175,6 @@ private:
     const signed char* cells_;
     std::size_t size_;
     const std::int16_t* length_;
-    bool up_to_nul_ = false;
     const std::int16_t* index_;
 };
 
