@@ -15,7 +15,7 @@ namespace {
 
 void add_to_dialogue(dialogue_entry::stream from, const char* bytes, std::size_t count)
 {
-    if (dialogue_target == nullptr) // the trace has gone, and its journal with it
+    if (trace_detail::steps == nullptr) // the trace has gone, and its journal with it
         return;
     // A prompt ends where the answer to it begins, so that they stand in order.
     if (open_stretch != nullptr && open_stretch->from != from)
@@ -24,7 +24,7 @@ void add_to_dialogue(dialogue_entry::stream from, const char* bytes, std::size_t
         const auto* const end = static_cast<const char*>(std::memchr(bytes, '\n', count));
         const std::size_t piece = end != nullptr ? static_cast<std::size_t>(end - bytes) + 1 : count;
         if (open_stretch == nullptr) {
-            open_stretch = &dialogue_target->next();
+            open_stretch = &trace_detail::steps->next->before.next();
             open_stretch->from = from;
             open_stretch->text.clear();
         }
@@ -162,12 +162,11 @@ void note_input()
 
 bool input_exhausted() { return input == nullptr || input->exhausted(); }
 
-dialogue_group* dialogue_target = nullptr;
 dialogue_stretch* open_stretch = nullptr;
 
 void end_open_stretch()
 {
-    dialogue_target->taken();
+    trace_detail::steps->next->before.taken();
     open_stretch = nullptr;
 }
 

@@ -26,11 +26,8 @@ void note_input();
 // Whether standard input holds nothing more to read, all of it noted: the next read asks
 // for more, which ends the trace's steady steps (trace.h) first.
 bool input_exhausted();
-// Where the stretches to come go: the trace points it at the group of the step to come,
-// and at nothing once it has gone.
-extern dialogue_group* dialogue_target;
-// The stretch open, in the target's group, if any; it ends as the other stream takes
-// over, and before a step moves the target on.
+// The stretch open, in the group of the journal's step to come, if any; it ends as the
+// other stream takes over, and before a step moves the journal on.
 extern dialogue_stretch* open_stretch;
 void end_open_stretch();
 // Writes the stretches of `group` into the record's dialogue, before the step recorded

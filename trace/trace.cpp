@@ -42,15 +42,7 @@ public:
     std::vector<std::unique_ptr<const watch>> ghosts; // of the watches gone while the phase's end is held
     trace_detail::journal journal;
 
-    trace_run() { dialogue_target = &before_[0]; }
-
     void take_step(taken_step& step, step_kind kind);
-    // The dialogue goes to the slot of the step to come again.
-    void leave_steady()
-    {
-        if (std::exchange(journal.steady, false))
-            dialogue_target = &before(journal.position);
-    }
     void open_phase(const source_place& place, const char* names, const char* title,
                     const captured_values& values);
     void close_phase();
@@ -62,7 +54,7 @@ private:
 
     taken_step& slot(std::size_t position) { return journal.slots[position % room]; }
     // The dialogue before the step at `position`, and the position of the open phase's step `number`.
-    dialogue_group& before(std::size_t position) { return before_[position % room]; }
+    dialogue_group& before(std::size_t position) { return slot(position).before; }
     std::size_t position_of(long number) const { return phase_start_ + static_cast<std::size_t>(number) - 1; }
     long steps_taken() const { return static_cast<long>(journal.position - phase_start_); }
     void make_noting_set();
@@ -72,7 +64,6 @@ private:
     source_place place_of(const taken_step& step);
     const source_listing* listing_of(const char* file);
 
-    dialogue_group before_[room]; // of each slot's step
     std::size_t phase_start_ = 0; // the position of the open phase's first step
     std::size_t quiet_ = 0; // the steps since the last event, watch come or gone, or dialogue before a step
     bool phase_open_ = false;
@@ -288,7 +279,7 @@ void trace_run::keep(std::size_t position, long number, long left_out_before)
 [[gnu::always_inline]] inline void trace_run::take_step(taken_step& step, step_kind kind)
 {
     step.kind = kind;
-    leave_steady();                    // for an event
+    journal.steady = false;            // for an event
     if (step.kind == step_kind::event) // its place is the caller's, for the call alone
         step.place = &(step.own_place = *step.place);
     if (!phase_open_)
@@ -304,16 +295,15 @@ void trace_run::keep(std::size_t position, long number, long left_out_before)
     step.output_length = output_bytes;
     note_input(); // what was read before the step stands before it
     const long number = steps_taken() + 1;
+    if (open_stretch != nullptr) // it ends with the step, in the step's own group
+        end_open_stretch();
     const std::size_t position = journal.position++;
     journal.next = &slot(journal.position);
-    if (open_stretch != nullptr) // it ends with the step
-        end_open_stretch();
     if (number > head_steps + tail_steps) { // the step tail_steps before is left out now
         left_out_.add_kept(before(position - tail_steps));
         before(position - tail_steps).clear();
     }
     quiet_ = before(position).count() == 0 && kind == step_kind::step ? quiet_ + 1 : 0;
-    dialogue_target = &before(journal.position);
     if (number <= head_steps)
         return keep(position, number, 0);
     if (quiet_ >= room && set.called_count == 0 && input_exhausted()) {
@@ -344,7 +334,7 @@ void trace_run::close_phase()
 {
     if (!phase_open_)
         return;
-    leave_steady();
+    journal.steady = false;
     const long taken = steps_taken();
     const long first = std::max(head_steps, taken - tail_steps) + 1; // of the steps recorded now
     // The dialogue of the steps left out, all in left_out_ by now, stands before the first
@@ -389,7 +379,7 @@ void trace_run::open_phase(const source_place& place, const char* names, const c
 
 void trace_run::end_run()
 {
-    leave_steady();
+    journal.steady = false;
     note_input();
     close_phase();
     if (open_stretch != nullptr)
@@ -406,7 +396,7 @@ void trace_run::end_run()
 // ghost finds through them is as the watch would find it.
 void trace_run::end_watch(const watch* gone)
 {
-    leave_steady();
+    journal.steady = false;
     if (phase_open_ && steps_taken() > head_steps) {
         const watch* ghost = ghosts.emplace_back(gone->ghost()).get();
         for (const auto& set : sets_)
@@ -421,9 +411,7 @@ void trace_run::end_watch(const watch* gone)
 void drop_trace()
 {
     trace_on = false;
-    trace_detail::steps = nullptr;
-    // The dialogue's watches stay in place: they hear no more.
-    dialogue_target = nullptr;
+    trace_detail::steps = nullptr; // the dialogue's watches stay in place: they hear no more
     open_stretch = nullptr;
     run.reset();
 }
@@ -483,8 +471,6 @@ trace_detail::journal* trace_detail::steps = nullptr;
 
 void trace_detail::take_in_rare_case(taken_step& step, step_kind kind) { run->take_step(step, kind); }
 
-void trace_detail::end_steady_steps() { run->leave_steady(); }
-
 std::size_t trace_detail::open_phase(const source_place& place, const char* names, const char* title,
                                      const captured_values& values)
 {
@@ -518,7 +504,7 @@ watch::watch(const void* kind) : serial_(run != nullptr ? ++run->serials : 0), e
     watches.insert(
         std::find_if(watches.begin(), watches.end(), [this](const watch* w) { return w->rank_ > rank_; }),
         this);
-    run->leave_steady();
+    run->journal.steady = false;
     run->watches_changed = true;
 }
 

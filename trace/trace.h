@@ -14,6 +14,7 @@
 #pragma once
 
 #include "record.h"
+#include "streams.h"
 
 #include <cstring>
 #include <string>
@@ -142,6 +143,7 @@ struct taken_step {
     const noting_set* noted_by = nullptr;
     std::size_t numbers[2 * noted_room] = {};
     std::string cells;
+    dialogue_group before; // the dialogue that came before the step
 };
 
 // The journal of the run's steps: a ring of slots, the slot of the step to come among
@@ -163,11 +165,10 @@ extern journal* steps;
 // The rest of a step that is not steady, whose values and place the slot holds.
 void take_in_rare_case(taken_step& step, step_kind kind);
 // Ends the journal's steady steps, if it is steady: what comes now is more than they take.
-void end_steady_steps();
 inline void leave_steady()
 {
-    if (steps != nullptr && steps->steady)
-        end_steady_steps();
+    if (steps != nullptr)
+        steps->steady = false;
 }
 std::size_t open_phase(const source_place& place, const char* names, const char* title,
                        const captured_values& values);
