@@ -153,4 +153,37 @@ TEST(journal, draws_a_watch_that_comes_in_a_long_phase_from_its_first_step)
     free_the_chain();
 }
 
+// A chain's watch and p's go before their phase ends, its last 10 steps still held: those
+// steps find p, and the address of first, through the watches that noted them.
+TEST(journal, draws_the_last_steps_of_a_phase_through_the_watches_gone_since)
+{
+    trace_record record;
+    start_trace(std::make_unique<kept_record>(record));
+    {
+        TRACE_PHASE("a phase of 60 steps");
+        const watched_chain chain{"first", &first, "last", &last};
+        nodptr p = nullptr;
+        const watched_chain_pointers shown{{"p", &p}};
+        for (long n = 1; n <= 60; ++n) {
+            append(static_cast<std::int16_t>(n));
+            p = last;
+            TRACE("append(n)", n, &first);
+        }
+    }
+    end_trace_run();
+
+    ASSERT_EQ(record.steps.size(), 50U);
+    for (std::size_t k = 40; k < 50; ++k) {
+        const trace_step& step = record.steps[k];
+        const long n = step.number_in_phase;
+        ASSERT_EQ(step.values.size(), 2U);
+        EXPECT_EQ(step.values[1].value, "&first") << "step " << n;
+        const structure_picture& picture = *step.structures.at(0);
+        ASSERT_FALSE(picture.pointers.empty());
+        EXPECT_EQ(picture.pointers[0].name, "p");
+        EXPECT_EQ(picture.pointers[0].target, static_cast<std::size_t>(n)) << "step " << n;
+    }
+    free_the_chain();
+}
+
 } // namespace

@@ -59,8 +59,8 @@ private:
     long steps_taken() const { return static_cast<long>(journal.position - phase_start_); }
     void make_noting_set();
     void keep(std::size_t position, long number, long left_out_before);
-    std::vector<named_value> drawn_values(const char* names, const captured_values& values);
-    std::string drawn_value(const captured_value& value) const;
+    std::vector<named_value> drawn_values(const char* names, const captured_values& values,
+                                          const std::vector<const watch*>& named_by);
     source_place place_of(const taken_step& step);
     const source_listing* listing_of(const char* file);
 
@@ -116,7 +116,8 @@ std::vector<std::string> value_names(std::string_view arguments)
     return names;
 }
 
-std::string trace_run::drawn_value(const captured_value& value) const
+// A value as drawn, an address by the name one of the watches `named_by` gives it.
+std::string drawn_value(const captured_value& value, const std::vector<const watch*>& named_by)
 {
     switch (value.what) {
     case captured_value::kind::number:
@@ -131,7 +132,7 @@ std::string trace_run::drawn_value(const captured_value& value) const
     case captured_value::kind::address:
         break;
     }
-    for (const watch* w : watches) {
+    for (const watch* w : named_by) {
         if (const char* name = w->name_at(value.pointer))
             return std::string("&") + name;
     }
@@ -140,14 +141,16 @@ std::string trace_run::drawn_value(const captured_value& value) const
 
 // Named as the call's text names them, parsed once for each call in the code: its text
 // is a literal, which the recorder knows it by.
-std::vector<named_value> trace_run::drawn_values(const char* names, const captured_values& values)
+std::vector<named_value> trace_run::drawn_values(const char* names, const captured_values& values,
+                                                 const std::vector<const watch*>& named_by)
 {
     auto [known, fresh] = names_.try_emplace(names);
     if (fresh)
         known->second = value_names(names);
     std::vector<named_value> drawn;
     for (std::size_t k = 0; k < values.count; ++k)
-        drawn.push_back({k < known->second.size() ? known->second[k] : "", drawn_value(values.at[k])});
+        drawn.push_back(
+            {k < known->second.size() ? known->second[k] : "", drawn_value(values.at[k], named_by)});
     return drawn;
 }
 
@@ -211,14 +214,6 @@ source_place trace_run::place_of(const taken_step& step)
     return {file, known->second.first, step.place->function, known->second.last};
 }
 
-// Calls each(watch, numbers) for each watch that noted the step, with what it noted.
-template <typename Each>
-void for_each_noted(const taken_step& step, Each each)
-{
-    for (std::size_t k = 0; k < step.noted_by->count; ++k)
-        each(*step.noted_by->watches[k], step.numbers + step.noted_by->first_number[k]);
-}
-
 // The recorder: the one place where a step taken becomes a record step, its dialogue
 // placed before it, and is given to every view.
 void trace_run::keep(std::size_t position, long number, long left_out_before)
@@ -232,24 +227,29 @@ void trace_run::keep(std::size_t position, long number, long left_out_before)
     step.kind = taken.kind;
     step.place = place_of(taken);
     step.operation = taken.operation;
-    step.values = drawn_values(taken.names, taken.values);
+    const noting_set& set = *taken.noted_by;
+    // The watches that noted the step, a ghost for each gone since: a step held back finds
+    // its pointers and the names of its addresses among them.
+    const std::vector<const watch*> noted(set.watches, set.watches + set.count);
+    step.values = drawn_values(taken.names, taken.values, noted);
     for (named_value& value : step.values) { // changed since the step shown last that named it
         const auto [last, first] = last_values_.try_emplace(value.name, value.value);
         value.changed = first || std::exchange(last->second, value.value) != value.value;
     }
     step.output_length = taken.output_length;
     std::vector<noted_pointer> pointers;
-    for_each_noted(taken, [&](const watch& noted, const std::size_t* numbers) {
-        if (!noted.is_structure())
-            noted.pointers(numbers, watches, pointers);
-    });
+    for (std::size_t k = 0; k < set.count; ++k) {
+        if (!noted[k]->is_structure())
+            noted[k]->pointers(taken.numbers + set.first_number[k], noted, pointers);
+    }
     std::vector<const structure_picture*> drawn_pictures;
-    for_each_noted(taken, [&](const watch& noted, const std::size_t* numbers) {
-        if (!noted.is_structure())
-            return;
-        structure_picture picture = noted.picture(numbers, taken.cells, pointers);
+    for (std::size_t k = 0; k < set.count; ++k) {
+        if (!noted[k]->is_structure())
+            continue;
+        structure_picture picture =
+            noted[k]->picture(taken.numbers + set.first_number[k], taken.cells, pointers);
         // A structure unchanged since the step shown before shares its picture.
-        shared_picture& last = shown_[noted.serial()];
+        shared_picture& last = shown_[noted[k]->serial()];
         picture_changes found = last != nullptr ? changes_between(*last, picture) : picture_changes{};
         // Changed: by what the changes name, or by a count, an end or a pointer gone.
         const bool changed = last == nullptr ? picture.count > 0
@@ -268,7 +268,7 @@ void trace_run::keep(std::size_t position, long number, long left_out_before)
             (taken.kind != step_kind::event &&
              (kind == structure_kind::buffer || kind == structure_kind::text || changed)))
             drawn_pictures.push_back(last.get());
-    });
+    }
     step.text = step_line(step, drawn_pictures);
     for (const auto& view : views)
         view->step_kept(record);
@@ -364,7 +364,7 @@ void trace_run::open_phase(const source_place& place, const char* names, const c
     trace_phase& phase = record.phases.emplace_back();
     phase.title = title;
     const char* separator = ": ";
-    for (const named_value& value : drawn_values(names, values))
+    for (const named_value& value : drawn_values(names, values, watches))
         ((phase.title += std::exchange(separator, " ")) += value.name + '=') += value.value;
     const char* const file = base_name(place.file);
     const source_listing* const listing = listing_of(file);

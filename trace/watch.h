@@ -47,7 +47,7 @@ public:
 
     // The picture of the structure from its numbers as noted, with the pointers that
     // point into it. A watch of pointers alone has none, and gives its pointers instead,
-    // found in the structures of `watches`, those alive.
+    // found in the structures of `watches`, those that noted the step.
     virtual bool is_structure() const { return true; }
     virtual structure_picture picture(const std::size_t* /*numbers*/, const std::string& /*cells*/,
                                       const std::vector<noted_pointer>& /*pointers*/) const
