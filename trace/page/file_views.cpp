@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -117,18 +118,13 @@ private:
     {
         if (byte > 0x9f)
             return add_as_character(out, byte);
-        const char* const shown = byte == '"'    ? "\\\""
-                                  : byte == '\\' ? "\\\\"
-                                  : byte == '\b' ? "\\b"
-                                  : byte == '\t' ? "\\t"
-                                  : byte == '\n' ? "\\n"
-                                  : byte == '\f' ? "\\f"
-                                  : byte == '\r' ? "\\r"
-                                                 : nullptr;
-        char escape[7];
-        if (shown == nullptr)
+        static const char named[] = "\"\\\b\t\n\f\r"; // written as a backslash and the letter below
+        static const char letters[] = "\"\\btnfr";
+        const char* const at = byte != '\0' ? std::strchr(named, byte) : nullptr;
+        char escape[7] = {'\\', at != nullptr ? letters[at - named] : '\0'};
+        if (at == nullptr)
             std::snprintf(escape, sizeof escape, "\\u%04x", byte);
-        out += shown != nullptr ? shown : escape;
+        out += escape;
     }
 
     bool first_ = true;
@@ -247,20 +243,6 @@ std::string record_as_text(const trace_record& record)
     return json.close('}').out;
 }
 
-// The page's program name, fit for HTML text: the names are plain words, but a '<' or a
-// '&' would still be shown as it is.
-std::string as_html_text(std::string_view words)
-{
-    std::string safe;
-    for (const char c : words) {
-        if (c == '<' || c == '&')
-            safe += c == '<' ? "&lt;" : "&amp;";
-        else
-            add_as_character(safe, static_cast<unsigned char>(c));
-    }
-    return safe;
-}
-
 // The page of the run: the template with the record and the program's sources in it.
 std::string trace_as_page(const trace_record& record)
 {
@@ -272,7 +254,7 @@ std::string trace_as_page(const trace_record& record)
         std::string_view mark;
         std::string filling;
     } fillings[] = {
-        {"@PROGRAM@", as_html_text(record.program)},
+        {"@PROGRAM@", record.program}, // a word of the program's own, plain ASCII: HTML as it is
         {"@STYLE@", std::string(page_template.named("page.css"))},
         {"@SCRIPT@", std::string(page_template.named("page.js"))},
         {"@TRACE@", record_as_text(record)},
