@@ -53,7 +53,6 @@ void note_output(const char* bytes, std::size_t count)
 class output_watch : public std::streambuf {
 public:
     explicit output_watch(std::streambuf* target) : target_(target) {}
-    std::streambuf* target() const { return target_; }
 
 protected:
     int_type overflow(int_type c) override
@@ -84,7 +83,6 @@ public:
     {
         setg(block_.data(), block_.data(), block_.data());
     }
-    std::streambuf* target() const { return target_; }
 
     void note()
     {
@@ -138,20 +136,12 @@ void watch_dialogue()
     struct stat error {};
     shared_destination = fstat(STDOUT_FILENO, &out) == 0 && fstat(STDERR_FILENO, &error) == 0 &&
                          out.st_dev == error.st_dev && out.st_ino == error.st_ino;
-    // Made once and never destroyed: the library flushes std::cout at the very end.
+    // Made once and never destroyed, nor taken out: the library flushes std::cout through
+    // the watch at the very end, when it hands on all it is given and notes nothing.
     output = new output_watch(std::cout.rdbuf());
     input = new input_watch(std::cin.rdbuf());
     std::cout.rdbuf(output);
     std::cin.rdbuf(input);
-}
-
-void end_dialogue_watch()
-{
-    if (output == nullptr)
-        return;
-    std::cout.rdbuf(output->target());
-    // What the watch holds unread stays unread: the program has ended.
-    std::cin.rdbuf(input->target());
 }
 
 void note_input()

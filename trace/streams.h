@@ -19,8 +19,6 @@ using dialogue_group = ends_keeper<dialogue_stretch, 10, 10>;
 
 // Puts watches between std::cout and std::cin and their buffers, once for the program.
 void watch_dialogue();
-// Ends the watches: standard output and input get their own buffers back.
-void end_dialogue_watch();
 // Notes what standard input has handed on since the last look.
 void note_input();
 // Whether standard input holds nothing more to read, all of it noted: the next read asks

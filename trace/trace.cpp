@@ -430,7 +430,6 @@ void end_trace_run()
     try {
         if (run != nullptr)
             run->end_run();
-        end_dialogue_watch();
     } catch (...) {
         // Memory or standard output failed as the program ended: what the trace still
         // held is lost with it, and a failure the program met has been reported.
