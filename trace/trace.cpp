@@ -40,14 +40,17 @@ public:
     std::size_t serials = 0;
     bool watches_changed = true;
     std::vector<std::unique_ptr<const watch>> ghosts; // of the watches gone while the phase's end is held
+    // The watches a step notes, and how: the pointers it copies, and the watches it calls.
+    std::vector<std::unique_ptr<noting_set>> sets; // the last in force, the others for the steps held
     trace_detail::journal journal;
+    bool phase_open = false;
 
     void take_step(taken_step& step, step_kind kind);
     void open_phase(const source_place& place, const char* names, const char* title,
                     const captured_values& values);
     void close_phase();
     void end_run();
-    void end_watch(const watch* gone);
+    long steps_taken() const { return static_cast<long>(journal.position - phase_start_); }
 
 private:
     static constexpr std::size_t room = trace_detail::journal::room;
@@ -56,7 +59,6 @@ private:
     // The dialogue before the step at `position`, and the position of the open phase's step `number`.
     dialogue_group& before(std::size_t position) { return slot(position).before; }
     std::size_t position_of(long number) const { return phase_start_ + static_cast<std::size_t>(number) - 1; }
-    long steps_taken() const { return static_cast<long>(journal.position - phase_start_); }
     void make_noting_set();
     void keep(std::size_t position, long number, long left_out_before);
     std::vector<named_value> drawn_values(const char* names, const captured_values& values,
@@ -65,11 +67,8 @@ private:
     const source_listing* listing_of(const char* file);
 
     std::size_t phase_start_ = 0; // the position of the open phase's first step
-    std::size_t quiet_ = 0; // the steps since the last event, watch come or gone, or dialogue before a step
-    bool phase_open_ = false;
+    std::size_t quiet_ = 0;   // the steps since the last event, watch come or gone, or dialogue before a step
     dialogue_group left_out_; // of the steps left out of the open phase so far
-    // The watches a step notes, and how: the pointers it copies, and the watches it calls.
-    std::vector<std::unique_ptr<noting_set>> sets_; // the last in force, the others for the steps held
     // The recorder's memory: the picture last shown of each structure, by its watch's
     // serial; the value last shown under each name; and what is found once in the source.
     std::unordered_map<std::size_t, shared_picture> shown_;
@@ -282,11 +281,11 @@ void trace_run::keep(std::size_t position, long number, long left_out_before)
     journal.steady = false;            // for an event
     if (step.kind == step_kind::event) // its place is the caller's, for the call alone
         step.place = &(step.own_place = *step.place);
-    if (!phase_open_)
+    if (!phase_open)
         open_phase(*step.place, "", step.place->function, {});
     if (watches_changed)
         make_noting_set();
-    const noting_set& set = *sets_.back();
+    const noting_set& set = *sets.back();
     step.noted_by = &set;
     set.copy(step.numbers);
     step.cells.clear();
@@ -314,7 +313,7 @@ void trace_run::keep(std::size_t position, long number, long left_out_before)
 
 void trace_run::make_noting_set()
 {
-    noting_set& set = *sets_.emplace_back(std::make_unique<noting_set>());
+    noting_set& set = *sets.emplace_back(std::make_unique<noting_set>());
     for (const watch* w : watches) { // those past the room of a step are not noted, nor drawn
         const std::size_t words = w->pointer_words().size();
         if (set.count == noting_set::room || set.copied_count + words > noted_room)
@@ -332,7 +331,7 @@ void trace_run::make_noting_set()
 
 void trace_run::close_phase()
 {
-    if (!phase_open_)
+    if (!phase_open)
         return;
     journal.steady = false;
     const long taken = steps_taken();
@@ -350,15 +349,15 @@ void trace_run::close_phase()
     record.phases.back().left_out = std::max(0L, taken - head_steps - tail_steps);
     // No step left draws through the ghosts, nor through a set but the one in force.
     ghosts.clear();
-    sets_.erase(sets_.begin(), sets_.end() - (watches_changed || sets_.empty() ? 0 : 1));
-    phase_open_ = false;
+    sets.erase(sets.begin(), sets.end() - (watches_changed || sets.empty() ? 0 : 1));
+    phase_open = false;
 }
 
 void trace_run::open_phase(const source_place& place, const char* names, const char* title,
                            const captured_values& values)
 {
     close_phase();
-    phase_open_ = true;
+    phase_open = true;
     phase_start_ = journal.position;
     phase_output.clear();
     trace_phase& phase = record.phases.emplace_back();
@@ -388,22 +387,6 @@ void trace_run::end_run()
     const bool failed = failure_reported();
     for (const auto& view : views)
         view->run_ended(record, failed);
-}
-
-// The steps of the phase not recorded yet draw what the watch noted through its ghost,
-// which lasts as long as they do. The adders free no node during a run, and the variables
-// a watch reads (the chains' and the rings' ends) live as long as the program: what the
-// ghost finds through them is as the watch would find it.
-void trace_run::end_watch(const watch* gone)
-{
-    journal.steady = false;
-    if (phase_open_ && steps_taken() > head_steps) {
-        const watch* ghost = ghosts.emplace_back(gone->ghost()).get();
-        for (const auto& set : sets_)
-            std::replace(set->watches, set->watches + set->count, gone, ghost);
-    }
-    watches.erase(std::find(watches.begin(), watches.end(), gone));
-    watches_changed = true;
 }
 
 // Memory ran out inside the trace where nothing may throw: the trace ends, the program
@@ -515,15 +498,25 @@ watch::watch(const watch& gone)
 
 watch::~watch() { end_watch(); }
 
+// The steps of the phase not recorded yet draw what the watch noted through its ghost,
+// which lasts as long as they do. The adders free no node during a run, and the variables
+// a watch reads (the chains' and the rings' ends) live as long as the program: what the
+// ghost finds through them is as the watch would find it.
 void watch::end_watch()
 {
-    if (std::exchange(ended_, true))
+    if (std::exchange(ended_, true) || run == nullptr)
         return;
     // With no memory left for the ghost, the trace ends here: a destructor must not
     // throw, and the failure is the program's to report.
     try {
-        if (run != nullptr)
-            run->end_watch(this);
+        run->journal.steady = false;
+        if (run->phase_open && run->steps_taken() > head_steps) {
+            const watch* ghost = run->ghosts.emplace_back(this->ghost()).get();
+            for (const auto& set : run->sets)
+                std::replace(set->watches, set->watches + set->count, static_cast<const watch*>(this), ghost);
+        }
+        run->watches.erase(std::find(run->watches.begin(), run->watches.end(), this));
+        run->watches_changed = true;
     } catch (...) {
         drop_trace();
     }
