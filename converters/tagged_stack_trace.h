@@ -15,10 +15,10 @@
 #include <cstdint>
 #include <string>
 
-class watched_tagged_stack : public watched_stack_of<watched_tagged_stack, &stack::observer> {
+class watched_tagged_stack : public watched_cells_setting<watched_tagged_stack, &stack::observer> {
 public:
     watched_tagged_stack(const char* name, const stack* s, const std::int16_t* u_f)
-        : watched_stack_of(structure_kind::tagged_stack, name, s, &report, "u_f"), s_(s), u_f_(u_f)
+        : watched_cells_setting(structure_kind::tagged_stack, name, s, &report, "u_f"), s_(s), u_f_(u_f)
     {
     }
     ~watched_tagged_stack() override { end_watch(); }

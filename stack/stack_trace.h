@@ -11,10 +11,10 @@
 #include "trace.h"
 #include "watch.h"
 
-class watched_stack : public watched_stack_of<watched_stack, &stack_observer> {
+class watched_stack : public watched_cells_setting<watched_stack, &stack_observer> {
 public:
     watched_stack(const char* name, const stack* s)
-        : watched_stack_of(structure_kind::stack, name, s, &report), s_(s)
+        : watched_cells_setting(structure_kind::stack, name, s, &report), s_(s)
     {
     }
     ~watched_stack() override { end_watch(); }

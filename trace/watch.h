@@ -178,17 +178,35 @@ private:
     const std::int16_t* index_;
 };
 
+// Cells of a class that sets `*setting` to `on` while any of it is watched, so that the
+// end of one watch leaves another's in force: the stacks' hooks, through which each
+// operation is an event of the trace of its own, and the keeping of the text written.
+template <typename Watch, auto* setting>
+class watched_cells_setting : public watch_of<Watch, watched_cells> {
+protected:
+    watched_cells_setting(structure_kind drawn_as, const char* name, const void* cells,
+                          std::remove_reference_t<decltype(*setting)> on, const char* mark_name = nullptr)
+        : watch_of<Watch, watched_cells>(drawn_as, name, cells, mark_name)
+    {
+        ++watching_;
+        *setting = on;
+    }
+    ~watched_cells_setting() override
+    {
+        if (!this->is_ghost() && --watching_ == 0)
+            *setting = {};
+    }
+
+private:
+    static inline int watching_ = 0;
+};
+
 // What standard output has received since the phase opened, for a program that writes
 // its result as it scans: drawn as `written "(1+2)*"`, its first and last 30 bytes.
-class watched_output : public watch_of<watched_output, watched_cells> {
+class watched_output : public watched_cells_setting<watched_output, &keep_phase_output> {
 public:
-    watched_output() : watch_of(structure_kind::text, "written", &phase_output) { keep_phase_output = true; }
-    ~watched_output() override
-    {
-        end_watch();
-        if (!is_ghost())
-            keep_phase_output = false;
-    }
+    watched_output() : watched_cells_setting(structure_kind::text, "written", &phase_output, true) {}
+    ~watched_output() override { end_watch(); }
 
 private:
     std::size_t copy_cells(std::string& cells) const override
@@ -197,28 +215,4 @@ private:
         (cells += text.head) += text.tail;
         return text.left_out;
     }
-};
-
-// A stack of the converters, drawn bottom first between brackets, its newest cell on
-// the right, where top points. Its class reports each operation through the hook
-// `*hook`, set to `report` while any stack of the class is watched, so that the end of
-// one watch leaves another's heard: each is an event of the trace of its own.
-template <typename Watch, auto* hook>
-class watched_stack_of : public watch_of<Watch, watched_cells> {
-protected:
-    watched_stack_of(structure_kind drawn_as, const char* name, const void* stack,
-                     std::remove_reference_t<decltype(*hook)> report, const char* flag_name = nullptr)
-        : watch_of<Watch, watched_cells>(drawn_as, name, stack, flag_name)
-    {
-        ++watching_;
-        *hook = report;
-    }
-    ~watched_stack_of() override
-    {
-        if (!this->is_ghost() && --watching_ == 0)
-            *hook = nullptr;
-    }
-
-private:
-    static inline int watching_ = 0;
 };
