@@ -54,7 +54,7 @@ public:
     // at most `walk` from the first; no_node when it is not there.
     std::size_t position_of(const number* node, std::size_t walk = no_node) const
     {
-        walk_.count(*first_, nullptr, *last_);
+        walk_.count(*first_, nullptr);
         return walk_.position_of(node, *first_, walk);
     }
 

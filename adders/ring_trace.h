@@ -61,7 +61,7 @@ public:
             head_ = *list_, walk_ = {}; // a ring given another header is counted anew
         if (block == head_)
             return 0;
-        walk_.count(first(), head_, head_);
+        walk_.count(first(), head_);
         return walk_.position_of(block, first(), walk);
     }
 

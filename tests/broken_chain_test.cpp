@@ -29,6 +29,7 @@ const chain_row chain_rows[] = {
      "start1 -> [1] -> [2] -> [3] -> \u2026 link to node 2 again  (last1: \u2026 not reached)"},
     {"linked_to_itself", 1, 1, 0,
      "start1 -> [1] -> \u2026 link to node 1 again  (last1: \u2026 not reached)"},
+    {"last_links_back", 3, 2, 3, "start1 -> [1] -> [2] -> [3]<-last1 -> \u2026 link to node 2 again"},
     {"last_outside_the_chain", 2, 0, 0, "start1 -> [1] -> [2] -> null  (last1: \u2026 not reached)"},
     {"a_long_circle_within_the_bound", 1000, 500, 0,
      "start1 -> [1] -> [2] -> [3] -> [4] -> [5] -> ... 990 nodes ... -> [996] -> [997] -> [998] -> [999] -> "

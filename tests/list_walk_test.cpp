@@ -55,11 +55,10 @@ TEST_P(walked_list, counts_its_nodes_and_says_how_it_ends)
     if (!nodes.empty() && row.last_link < 0)
         nodes.back().next = &header;
     const node* const first = nodes.empty() ? nullptr : nodes.data();
-    // A ring ends at its header, its null link a break; a chain ends at null. The count
-    // stops nowhere before: the header stands in no chain.
+    // A ring ends at its header, its null link a break; a chain ends at null.
     const bool ring = row.last_link < 0 || row.broken == null_link;
     list_walk<node, next_of> walk;
-    walk.count(first, ring ? &header : nullptr, &header);
+    walk.count(first, ring ? &header : nullptr);
     EXPECT_EQ(walk.counted(), row.counted);
     EXPECT_EQ(walk.broken(), row.broken);
     for (std::size_t position = 1; position <= row.counted; position += (row.counted + 6) / 7) {
@@ -85,7 +84,7 @@ TEST(walked_list, goes_on_from_the_node_counted_last)
         nodes[k] = {static_cast<int>(k + 1), nullptr};
         if (k > 0)
             nodes[k - 1].next = &nodes[k];
-        walk.count(nodes.data(), nullptr, &nodes[k]);
+        walk.count(nodes.data(), nullptr);
     }
     EXPECT_EQ(walk.counted(), million);
     EXPECT_EQ(walk.broken(), 0U);

@@ -45,12 +45,12 @@ class list_walk {
 public:
     static constexpr std::size_t null_link = static_cast<std::size_t>(-1);
 
-    // Counts on along the links from `first` (or from the node counted last) up to the
-    // node `stop`, or until they reach `end`: null for a chain, the header for a ring.
-    void count(const Node* first, const Node* end, const Node* stop)
+    // Counts on along the links from `first` (or from the node counted last) until they
+    // reach `end`: null for a chain, the header for a ring.
+    void count(const Node* first, const Node* end)
     {
-        for (const Node* next = newest_ == nullptr ? first : link(newest_);
-             broken_ == 0 && newest_ != stop && next != end; next = link(next)) {
+        for (const Node* next = newest_ == nullptr ? first : link(newest_); broken_ == 0 && next != end;
+             next = link(next)) {
             if (next == nullptr) {
                 broken_ = null_link;
                 return;
