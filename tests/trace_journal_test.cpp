@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -183,6 +184,35 @@ TEST(journal, draws_the_last_steps_of_a_phase_through_the_watches_gone_since)
         EXPECT_EQ(picture.pointers[0].name, "p");
         EXPECT_EQ(picture.pointers[0].target, static_cast<std::size_t>(n)) << "step " << n;
     }
+    free_the_chain();
+}
+
+// A watch whose making fails, as it would with no memory left, in the steps held back
+// of a long phase: it goes as it came, leaving no ghost, and the phase goes on.
+class failing_watch : public watch_of<failing_watch> {
+public:
+    failing_watch() { throw std::bad_alloc(); }
+};
+
+TEST(journal, lets_a_watch_fail_to_be_made_while_steps_are_held)
+{
+    trace_record record;
+    start_trace(std::make_unique<kept_record>(record));
+    {
+        const watched_chain chain{"first", &first, "last", &last};
+        TRACE_PHASE("a phase of 60 steps");
+        for (long n = 1; n <= 60; ++n) {
+            append(static_cast<std::int16_t>(n));
+            if (n == 45) {
+                EXPECT_THROW(failing_watch{}, std::bad_alloc);
+            }
+            TRACE("append(n)", n);
+        }
+    }
+    end_trace_run();
+
+    ASSERT_EQ(record.steps.size(), 50U);
+    EXPECT_EQ(record.steps.back().structures.at(0)->count, 60U);
     free_the_chain();
 }
 

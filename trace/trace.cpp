@@ -496,13 +496,13 @@ watch::watch(const watch& gone)
 {
 }
 
-watch::~watch() { end_watch(); }
+watch::~watch() { end_watch(false); }
 
 // The steps of the phase not recorded yet draw what the watch noted through its ghost,
 // which lasts as long as they do. The adders free no node during a run, and the variables
 // a watch reads (the chains' and the rings' ends) live as long as the program: what the
 // ghost finds through them is as the watch would find it.
-void watch::end_watch()
+void watch::end_watch(bool leaves_a_ghost)
 {
     if (std::exchange(ended_, true) || run == nullptr)
         return;
@@ -510,7 +510,7 @@ void watch::end_watch()
     // throw, and the failure is the program's to report.
     try {
         run->journal.steady = false;
-        if (run->phase_open && run->steps_taken() > head_steps) {
+        if (leaves_a_ghost && run->phase_open && run->steps_taken() > head_steps) {
             const watch* ghost = run->ghosts.emplace_back(this->ghost()).get();
             for (const auto& set : run->sets)
                 std::replace(set->watches, set->watches + set->count, static_cast<const watch*>(this), ghost);

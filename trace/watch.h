@@ -70,8 +70,8 @@ public:
 protected:
     watch(const watch& gone); // the ghost of `gone`
 
-    // Ends the watch. A watch calls it first thing in its destructor.
-    void end_watch();
+    // Ends the watch, first thing in its destructor; the base's ends one never made, with no ghost.
+    void end_watch(bool leaves_a_ghost = true);
 
     std::vector<const void*> pointer_words_; // the addresses of the pointers it notes
 
