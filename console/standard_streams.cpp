@@ -16,6 +16,7 @@
 
 #include <langinfo.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 const char* stream_failure::what() const noexcept
@@ -430,6 +431,20 @@ bool write_to_standard_error(const char* bytes, std::size_t count)
         count -= static_cast<std::size_t>(sent);
     }
     return true;
+}
+
+bool write_to_standard_error_guarded(const char* bytes, std::size_t count)
+{
+    // Asked once: what standard error is stays the same while the program runs.
+    static const bool could_raise = [] {
+        struct stat status {};
+        return fstat(STDERR_FILENO, &status) != 0 || S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode) ||
+               S_ISREG(status.st_mode);
+    }();
+    if (!could_raise)
+        return write_to_standard_error(bytes, count);
+    const write_signals_held_off held;
+    return write_to_standard_error(bytes, count);
 }
 
 write_signals_held_off::write_signals_held_off()

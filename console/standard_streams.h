@@ -78,3 +78,9 @@ private:
     sigset_t before_;
     sigset_t pending_before_;
 };
+
+// Writes `bytes` to standard error as write_to_standard_error does, with SIGPIPE and
+// SIGXFSZ held off wherever standard error could raise them (a pipe, a socket, a file),
+// as the trace writes each of its lines: a terminal or /dev/null raises neither, and the
+// five system calls of holding them off would cost more than the write.
+bool write_to_standard_error_guarded(const char* bytes, std::size_t count);

@@ -104,8 +104,7 @@ private:
         if (!std::exchange(legend_written_, true))
             text += folded(record.legend, width) + '\n';
         text += folded(line, width) + '\n';
-        const write_signals_held_off held; // a failure kills nothing, and false comes back
-        if (!write_to_standard_error(text.data(), text.size())) {
+        if (!write_to_standard_error_guarded(text.data(), text.size())) { // a failure kills nothing
             writing_ = false; // the trace is dropped; the dialogue runs to its end
             mark_output_lost();
         }
