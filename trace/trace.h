@@ -147,11 +147,11 @@ struct taken_step {
 };
 
 // The journal of the run's steps: a ring of slots, the slot of the step to come among
-// them. While it is steady (a phase open past its first head_steps, and a whole ring of
-// steps, none an event, with no dialogue, the watches as they were and none to call) a
-// step takes its values and copies the pointers its watches note, here in its TRACE,
-// and nothing more: the slot it takes has the rest as it was, from a step taken the
-// same way. Anything else that happens ends it.
+// them. While it is steady (a phase open past its first head_steps, a whole ring of steps
+// none an event, with no dialogue, the watches as they were and none to call, the input
+// all read) a step takes its values and copies the pointers its watches note, here in its
+// TRACE, and nothing more: the slot it takes has the rest as it was, from a step taken
+// the same way. Anything else that happens ends it.
 struct journal {
     static constexpr std::size_t room = 16; // a power of two, more than tail_steps
     taken_step slots[room];
